@@ -1,0 +1,64 @@
+#include "core/main.h"
+
+#include "platform/dialogs.h"
+#include "platform/sysutils.h"
+
+TForm1* Form1 = nullptr;
+
+zrf config{};
+
+std::int32_t cursorCell = NO_CELL, cursorColumn = 0, cursorRow = 0;
+std::uint8_t dragging = 0;
+std::int32_t dragColumn = 0, dragRow = 0, dragLastColumn = 0, dragLastRow = 0, dragField = 0,
+             dragGrabOffset = 0, dragLength = 0;
+std::uint8_t imageLoaded = 0;
+std::uint8_t useSerialLink = 1;
+std::uint8_t posSettings[7] = {1, 0, 1, 1, 0, 0, 0};
+std::uint8_t dataOutputGroup[16] = {0, 0, 8};
+std::int32_t autoLoadPending = 0;
+std::int32_t deviceJob = 0;
+std::int32_t atmVariant = 0;
+char currencyCode[3] = {'E', 'U', 'R'};
+char currencyCodeLoaded[3] = {'E', 'U', 'R'};
+std::uint8_t atmPositions[4] = {30, 30, 30, 30};
+std::uint8_t deviceImage[16400] = {};
+std::uint8_t firmwareImage[32768] = {};
+std::uint8_t setupBlock[540] = {};
+std::uint8_t screenText[CELL_COUNT] = {};
+std::uint8_t blockBuffer[600] = {};
+std::uint8_t devicePortDigits[2] = {};
+std::uint8_t fontImage[FONT_IMAGE_SIZE] = {};
+std::uint8_t networkRecord[14] = {};
+std::uint8_t moduleNumber = 0, keepAliveMinutes = 0, prefixDhcp = 0;
+std::uint8_t gateway[4] = {};
+char startDirectory[260] = {};
+String chosenDirectory;
+String configName;
+String imageSavePath;
+std::int32_t replyThreshold = 0;
+std::int32_t monitorRowBytes = 0;
+std::uint8_t firmwarePages = 0;
+
+// The shared strings are constructed with their definitions above, in their table order, and
+// destroyed in the reverse order when the process ends; the start-up step only names the
+// configuration.
+void initMainGlobals() {
+    configName = "default.bin";
+}
+
+namespace {
+// The runtime runs the unit's start-up before main.
+[[maybe_unused]] const bool mainUnitStarted = (initMainGlobals(), true);
+} // namespace
+
+TForm1::TForm1(TComponent* owner) : TForm(owner) {
+    createControls();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Beenden1Click(TObject*) {
+    Application->Terminate();
+}
+
+void TForm1::FormClose(TObject*, TCloseAction&) {}

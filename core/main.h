@@ -1,0 +1,124 @@
+// Unit main: the main window with the device's text screen, the configuration model and the
+// device link.
+#pragma once
+
+#include "core/messages.h"
+#include "core/model.h"
+#include "platform/application.h"
+#include "platform/controls.h"
+#include "platform/forms.h"
+
+class TSerial;
+class TSerExtDlg;
+class TWSocket;
+
+class TForm1 : public TForm {
+public:
+    explicit TForm1(TComponent* owner);
+    ~TForm1() override;
+
+    // --- menus ---
+    TMainMenu* MainMenu1;
+    TMenuItem* Datei;             // "&Datei"
+    TMenuItem* oeffnen1;          // "Ö&ffnen..."
+    TMenuItem* Speichernunter1;   // "Speichern &unter..."; its Tag is readBackDone
+    TMenuItem* Beenden1;          // "B&eenden"
+    TMenuItem* RS2321;            // "&PC Comport"
+    TMenuItem* Einstellungen1;    // "Einstellungen"
+    TMenuItem* Datensenden2;      // "Daten senden"
+    TMenuItem* Netzwerk1;         // "&RLX Interface"
+    TMenuItem* Halte1;            // "Haltezeiten" (invisible)
+    TMenuItem* RS2322;            // "RS232"
+    TMenuItem* IPAdresse1;        // "&IP Adresse"
+    TMenuItem* POS1;              // "&POS"
+    TMenuItem* zrf1;              // "&ZV"
+    TMenuItem* BINFile1;          // "BIN - File..." (invisible, disabled)
+    TMenuItem* Einlesen1;         // "Aus ZV einlesen"
+    TMenuItem* tt1;               // "Programmieren"
+    TMenuItem* RLXUhrsetzen1;     // "Datum/Uhrzeit setzen" (invisible)
+    TMenuItem* Monitor1;          // "Monitor"
+    TMenuItem* NetzScan1;         // "Netz-Scan"
+    TMenuItem* ZRFInfo1;          // "ZV - Info"
+    TMenuItem* Expert1;           // "&System" (invisible until the information window unhides it)
+    TMenuItem* Zeichensatzladen1; // "&Zeichensatz laden" (invisible)
+    TMenuItem* Videosignal1;      // "&Videosignal" (invisible)
+    TMenuItem* Firmware1;         // "&Firmware"
+    TMenuItem* SetAVRFuses1;      // "&Set AVR-Fuses"
+    TMenuItem* FirmwareInfo1;     // "Firmware &Info"
+
+    // --- data sets and fields ---
+    TLabel* Label35; // "Datensatz"
+    TSpeedButton *SpeedButton1, *SpeedButton2, *SpeedButton3,
+        *SpeedButton4; // SpeedButton1's Tag: currentDataSet
+    TGroupBox* GroupBox2;
+    TSpeedButton *CONF1, *CONF2, *CONF3, *CONF4, *CONF5, *CONF6, *CONF7, *CONF8, *CONF9, *CONF10, *CONF11,
+        *CONF12, *CONF13, *CONF14, *CONF15, *CONF16;
+    TFlatCheckBox *FlatCheckBox1, *FlatCheckBox2, *FlatCheckBox3, *FlatCheckBox4, *FlatCheckBox5,
+        *FlatCheckBox6, *FlatCheckBox7, *FlatCheckBox8, *FlatCheckBox9, *FlatCheckBox10, *FlatCheckBox11,
+        *FlatCheckBox12, *FlatCheckBox13, *FlatCheckBox14, *FlatCheckBox15, *FlatCheckBox16;
+    TLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10,
+        *Label11, *Label12, *Label13, *Label14, *Label15, *Label16; // " 1".."16"
+    TFlatCheckBox* FlatCheckBox17;                                  // "Datum" (invisible)
+    TFlatCheckBox* FlatCheckBox18;                                  // "Uhrzeit" (invisible)
+    TFlatCheckBox* FlatCheckBox19; // "automatische Sommer- / Winterzeit" (invisible)
+
+    // --- the text screen (invisible; the cells hold the screen text and occupancy) ---
+    TGroupBox* GroupBox1;
+    TEdit* Edit1; // 1 x 1 pixel; takes the keys for the screen
+
+    // --- status display ---
+    TGroupBox* GroupBox3; // " ZV - Schnittstelle "; its caption shows the configuration name
+    TLabel* Label20;      // "Handshake : "
+    TLabel* Label19;
+    TLabel* Label22; // "Datenformat : "
+    TLabel* Label21;
+    TLabel* Label30; // "Baudrate : "
+    TLabel* Label23;
+    TLabel* Label31; // "IP :"
+    TLabel* Label32;
+    TLabel* Label33; // "Port :"
+    TLabel* Label34;
+    TGroupBox* GroupBox4; // " Haltezeiten " (invisible)
+    TLabel* Label24;      // "Daten : "
+    TLabel* Label25;
+    TLabel* Label26; // "s"
+    TLabel* Label27; // "Relais :"
+    TLabel* Label28;
+    TLabel* Label29; // "s"
+
+    // --- link ---
+    TFlatRadioButton* RadioButton1; // "RS232"
+    TFlatRadioButton* RadioButton2; // "TCP/IP"
+    TFlatPanel* FlatPanel1;         // connection lamp: clRed no connection, clGreen connected
+    TSerial* Serial1 = nullptr;     // its Tag is eepromCommandSent
+    TWSocket* WSocket1 = nullptr;
+    TSerExtDlg* SerExtDlg1 = nullptr;
+
+    // --- hidden buttons, timers, file dialogs ---
+    TButton* Button1;
+    TButton* Button2; // "Set AVR-Fuses"
+    TButton* Button3; // "--> RLX"
+    TTimer* Timer1;   // reply time-out, 2000 ms; its Tag is blockIndex
+    TTimer* Timer2;   // information delay, 200 ms
+    TOpenDialog* OpenDialog1;
+    TSaveDialog* SaveDialog1;
+    TOpenDialog* OpenDialog2;
+    TOpenDialog* OpenDialog3;
+    TOpenDialog* OpenDialog4;
+
+    // Screen cells and control arrays, built by FormCreate.
+    TPanel* cells[CELL_COUNT] = {};
+    TSpeedButton* confButtons[DATA_FIELD_COUNT] = {};
+    TFlatCheckBox* fieldCheckBoxes[FIELD_COUNT] = {};
+    TSpeedButton* dataSetButtons[DATA_SET_COUNT] = {};
+
+    // --- program entry and closing ---
+    void Beenden1Click(TObject* sender);
+    void FormClose(TObject* sender, TCloseAction& action);
+
+private:
+    void createControls();
+    TLabel* addLabel(TWinControl* parent, const String& name, const String& caption, int left, int top);
+};
+
+extern TForm1* Form1;

@@ -1,0 +1,8 @@
+#include "dialogs/atm.h"
+
+TForm17* Form17 = nullptr;
+
+TForm17::TForm17(TComponent* owner) : TForm(owner) {
+    Name = "Form17";
+    Caption = "ATM Extended";
+}

@@ -1,0 +1,8 @@
+#include "dialogs/felder.h"
+
+TForm2* Form2 = nullptr;
+
+TForm2::TForm2(TComponent* owner) : TForm(owner) {
+    Name = "Form2";
+    Caption = "Felder";
+}

@@ -1,0 +1,8 @@
+#include "dialogs/ip_config.h"
+
+TForm14* Form14 = nullptr;
+
+TForm14::TForm14(TComponent* owner) : TForm(owner) {
+    Name = "Form14";
+    Caption = "IP Konfiguration";
+}

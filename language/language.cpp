@@ -1,0 +1,8 @@
+#include "language/language.h"
+
+TForm13* Form13 = nullptr;
+
+TForm13::TForm13(TComponent* owner) : TForm(owner) {
+    Name = "Form13";
+    Caption = "Form13";
+}

@@ -1,0 +1,68 @@
+// The application object: creates the windows, runs the message loop, shows escaped exceptions.
+#pragma once
+
+#include "platform/forms.h"
+#include "platform/sysutils.h"
+
+#include <exception>
+
+class TApplication : public TComponent {
+public:
+    TApplication();
+    ~TApplication() override;
+
+    // Creates the toolkit's application; call once before any window exists.
+    void Initialize();
+
+    // Creates a window into its global; the first window created becomes the main window.
+    template <class T> void CreateForm(T*& reference) {
+        T* form = new T(this);
+        reference = form;
+        registerForm(form);
+        form->doCreate();
+    }
+
+    void Run();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+    void ProcessMessages();
+    void ShowException(const std::exception& e);
+    void ShowException(const String& message);
+    // Runs a handler at an event boundary: an exception it lets out is shown, never passed on.
+    void guard(const std::function<void()>& handler);
+
+    TForm* MainForm = nullptr;
+    String Title = "vkmsetup";
+
+    int FormCount() const { return int(forms_.size()); }
+    TForm* Forms(int i) const { return forms_[std::size_t(i)]; }
+
+    // Destroys every window (newest first) without running their OnClose handlers.
+    void destroyForms();
+
+private:
+    void registerForm(TForm* form);
+    std::vector<TForm*> forms_;
+    bool terminated_ = false;
+    bool ownsToolkit_ = false;
+};
+
+extern TApplication* Application;
+
+inline constexpr int crDefault = 0, crHourGlass = -11, crArrow = -2;
+
+class TScreen {
+public:
+    int Cursor() const { return cursor_; }
+    void SetCursor(int cursor);
+    int Width() const;
+    int Height() const;
+
+private:
+    int cursor_ = crDefault;
+};
+
+extern TScreen* Screen;
+
+// Creates Application and Screen (once per process).
+void createApplicationObjects();

@@ -1,0 +1,62 @@
+// Windows.
+#pragma once
+
+#include "platform/controls.h"
+
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
+
+inline constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
+                     mrNo = 7, mrAll = 8;
+
+enum TPosition { poDesigned, poScreenCenter };
+enum TFormBorderStyle { bsSizeable, bsDialog, bsSingle, bsToolWindow };
+
+class TMainMenu;
+
+class TForm : public TWinControl {
+public:
+    explicit TForm(TComponent* owner);
+    ~TForm() override;
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TNotifyEvent OnDestroy;
+    TCloseEvent OnClose;
+
+    bool KeyPreview = false;
+    TMainMenu* Menu = nullptr;
+    TPosition Position = poDesigned;
+    TFormBorderStyle BorderStyle = bsSizeable;
+    Property<int> ClientWidth{this, PropId::Geometry, 400};
+    Property<int> ClientHeight{this, PropId::Geometry, 300};
+    // Setting it while the window runs modally ends the modal loop.
+    Property<int, Notify::Always> ModalResult{this, PropId::ModalResult, mrNone};
+    // The control that has the keyboard focus inside this window.
+    Property<TWinControl*> ActiveControl{this, PropId::ActiveControl, nullptr};
+
+    void Show();
+    void Hide();
+    int ShowModal();
+    void Close();
+    bool isModal() const { return modalDepth_ > 0; }
+
+    // --- platform internal ---
+    void doCreate(); // runs OnCreate after construction
+    void propertyChanged(PropId id) override;
+    QWidget* clientWidget() const override { return client_; }
+    void userCloseBox(); // the window's close box
+
+protected:
+    QWidget* createWidget(QWidget* parent) override;
+    void syncWidget(PropId id) override;
+
+private:
+    void showWidget();
+    QWidget* client_ = nullptr;
+    QObject* menuBar_ = nullptr;
+    QObject* modalLoop_ = nullptr; // QEventLoop of the innermost ShowModal
+    int modalDepth_ = 0;
+    bool closing_ = false;
+};

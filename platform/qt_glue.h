@@ -1,0 +1,41 @@
+// Conversions between the program's types and Qt's; used only inside platform/.
+#pragma once
+
+#include "platform/controls.h"
+
+#include <QColor>
+#include <QEvent>
+#include <QObject>
+#include <QString>
+
+namespace platform {
+
+inline QString toQ(const String& text) {
+    return QString::fromUtf8(cp1252ToUtf8(text));
+}
+inline String fromQ(const QString& text) {
+    return utf8ToCp1252(text.toUtf8().toStdString());
+}
+
+// A caption with "&" mnemonics shown by a widget that has none: "&&" is "&", a single "&" goes.
+QString plainCaption(const String& caption);
+
+// The colour of a TColor; system colours resolve through the widget palette (invalid = default).
+QColor toQColor(TColor color);
+
+TControl* controlOf(QObject* widget);
+
+// The one event filter that turns widget input into the controls' user actions.
+class EventBridge : public QObject {
+public:
+    static EventBridge* instance();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Runs a handler at an event boundary (exceptions are shown, not passed to Qt).
+void atBoundary(const std::function<void()>& handler);
+
+unsigned short virtualKeyOf(int qtKey);
+TShiftState shiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = Qt::NoButton);
+
+} // namespace platform

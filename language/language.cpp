@@ -1,8 +1,11 @@
 #include "language/language.h"
 
+#include "language/language_file.h"
+
 TForm13* Form13 = nullptr;
 
 TForm13::TForm13(TComponent* owner) : TForm(owner) {
     Name = "Form13";
     Caption = "Form13";
+    loadLanguageFile();
 }

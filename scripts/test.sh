@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the plain build, then the whole suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the serial layer under ThreadSanitizer, and
+# each fuzz target for a short bounded time.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+jobs="$(nproc)"
+export QT_QPA_PLATFORM=offscreen
+
+echo "== plain build and tests"
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVKM_BENCH=ON >/dev/null
+cmake --build "$root/build" -j "$jobs"
+ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --timeout 300
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVKM_SANITIZE=ON >/dev/null
+cmake --build "$root/build-asan" -j "$jobs"
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure --timeout 600
+
+for script in "$root"/scripts/tsan-*.sh; do
+  [ -e "$script" ] || continue
+  echo "== $(basename "$script")"
+  bash "$script"
+done
+
+echo "== fuzz targets"
+"$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-20}"
+echo "All tests passed."

@@ -447,7 +447,7 @@ TEST(DeviceSimulator, PacesBothDirections) {
     sim->setBaud(9600);
     RawClient c(*sim);
     ASSERT_TRUE(c.ok());
-    auto byteTime = std::chrono::microseconds(10'000'000 / 9600);
+    auto byteTime = std::chrono::nanoseconds(10'000'000'000LL / 9600);
     auto t = SimClock::now();
     c.write(DeviceSimulator::frame(Operation::ReadProm));
     EXPECT_EQ(c.read(64), slice(DeviceSimulator::patternImage(), 0, 64));
@@ -456,7 +456,7 @@ TEST(DeviceSimulator, PacesBothDirections) {
     ASSERT_TRUE(sim->waitForSteps(1, 1000ms));
     auto s = sim->steps()[0];
     EXPECT_GE(s.arrived - t, byteTime * 15);
-    EXPECT_GE(s.replyDone - s.replyStart, byteTime * 63);
+    EXPECT_GE(s.replyDone - s.arrived, byteTime * 64);
 }
 
 // Bytes on demand (the monitor): in pieces, in order; and lost when no program listens.

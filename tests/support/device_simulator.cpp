@@ -11,7 +11,9 @@
 #include <pty.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -198,8 +200,8 @@ std::string DeviceSimulator::token(Operation op) {
 
 Bytes DeviceSimulator::frame(Operation op) {
     std::string t = token(op);
-    Bytes f{ESC};
-    f.insert(f.end(), t.begin(), t.end());
+    Bytes f(kFrameSize, ESC);
+    std::copy_n(t.begin(), kTokenSize, f.begin() + 1);
     return f;
 }
 
@@ -406,6 +408,8 @@ SimClock::duration DeviceSimulator::byteTime() const {
 // ---- the simulator's thread --------------------------------------------------------------------
 
 void DeviceSimulator::run() {
+    // The default 50 us of timer slack would be a third of a byte time at 57600 baud.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
     while (!stop_) {
         serviceCommands();
         checkIdle();
@@ -1029,11 +1033,15 @@ bool DeviceSimulator::writeAll(const std::uint8_t* data, std::size_t n) {
 }
 
 bool DeviceSimulator::sleepUntil(SimClock::time_point t) {
+    // steady_clock is CLOCK_MONOTONIC; sleeping to an absolute time keeps a paced line from drifting.
     for (;;) {
         if (stop_) return false;
         auto now = SimClock::now();
         if (now >= t) return true;
-        std::this_thread::sleep_for(std::min<SimClock::duration>(t - now, kSleepSlice));
+        auto until = std::min(t, now + kSleepSlice);
+        auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch()).count();
+        timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+        ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
     }
 }
 

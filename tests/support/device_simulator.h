@@ -9,7 +9,15 @@
 // 64-byte block the device receives and each acknowledgement it receives for a block it sent is one
 // step. Programming is 260 steps (frame, image blocks 0-255, EEPROM frame, setup blocks 0-1), a
 // read-back 260 too (frame, acknowledgements of image blocks 0-255, EEPROM frame, acknowledgements
-// of setup blocks 0-1), device information 3 (frame, two acknowledgements).
+// of setup blocks 0-1), device information 3 (frame, two acknowledgements). A step enters the
+// record once its answer is written, which can be a moment after the program has read it: wait for
+// it with waitForSteps / waitUntil rather than reading the record at once.
+//
+// How the device behaves where the program cannot tell: it acknowledges every block it takes, the
+// clock and video blocks too; a firmware upload ends after 512 blocks, or earlier when a known
+// command frame comes where a block would begin or the link closes; an operation ends when the link
+// closes, when a known frame comes in its place, or when nothing moved either way for the idle time;
+// a silenced step still moves the device on; a rejected block is not kept.
 
 #include <atomic>
 #include <chrono>

@@ -53,6 +53,68 @@ namespace {
 
 TForm1::TForm1(TComponent* owner) : TForm(owner) {
     createControls();
+
+    // The model starts empty: no field defined, nothing placed, the device at 9600 baud.
+    for (int i = 0; i < DATA_FIELD_COUNT; ++i) {
+        config.fieldOffset[i] = 0;
+        config.fieldConversion[i] = -1;
+        config.fieldVarType[i] = -1;
+        config.fieldDescription[i].clear();
+        config.fieldEnabled[i] = 0;
+        config.fieldPlaced[i] = 0;
+        config.fieldLength[i] = 0;
+        config.fieldColumn[i] = 0;
+        config.fieldRow[i] = 0;
+        config.fieldStartCell[i] = 0;
+    }
+    for (int d = 0; d < DATA_SET_COUNT; ++d) {
+        for (int i = 0; i < DATA_FIELD_COUNT; ++i) {
+            config.storeOffset[i][d] = 0;
+            config.storeConversion[i][d] = -1;
+            config.storeVarType[i][d] = -1;
+            config.storeDescription[i][d].clear();
+            config.storeEnabled[i][d] = 0;
+            config.storePlaced[i][d] = 0;
+            config.storeLength[i][d] = 0;
+            config.storeColumn[i][d] = 0;
+            config.storeRow[i][d] = 0;
+            config.storeStartCell[i][d] = 0;
+        }
+        for (int i : {DATE_FIELD, TIME_FIELD}) {
+            config.storeEnabled[i][d] = 0;
+            config.storePlaced[i][d] = 0;
+            config.storeLength[i][d] = 0;
+            config.storeVarType[i][d] = 0;
+            config.storeColumn[i][d] = 0;
+            config.storeRow[i][d] = 0;
+            config.storeStartCell[i][d] = 0;
+        }
+    }
+    for (int i : {DATE_FIELD, TIME_FIELD}) {
+        config.fieldEnabled[i] = 0;
+        config.fieldPlaced[i] = 0;
+        config.fieldLength[i] = 0;
+        config.fieldVarType[i] = 0;
+        config.fieldColumn[i] = 0;
+        config.fieldRow[i] = 0;
+        config.fieldStartCell[i] = 0;
+    }
+    for (auto& cell : config.cellMap)
+        for (auto& field : cell) field = 0;
+    config.autoDstOff = 0;
+    config.holdTimeData = 3;
+    config.holdTimeRelay = 3;
+    config.deviceHandshake = 0;
+    config.deviceDataFormat = 0;
+    config.deviceBaudIndex = 3;
+    for (int k = 0; k < 4; ++k) {
+        config.deviceIp[k] = 0;
+        config.deviceNetmask[k] = 0;
+    }
+    config.devicePort = 0;
+    config.reservedA = 0;
+    config.reservedB = 0;
+    config.imageFileName = "default.bin";
 }
 
 TForm1::~TForm1() = default;

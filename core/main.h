@@ -116,6 +116,31 @@ public:
     void Beenden1Click(TObject* sender);
     void FormClose(TObject* sender, TCloseAction& action);
 
+    // --- text screen: cells, keys, hints ---
+    void FormCreate(TObject* sender);
+    void FormKeyDown(TObject* sender, unsigned short& key, TShiftState shift);
+    void FormKeyPress(TObject* sender, char& key);
+    void refreshCellHints();
+
+    // --- fields: check boxes, field dialog, dragging ---
+    void FlatCheckBox1Click(TObject* sender);
+    void FlatCheckBox19Click(TObject* sender);
+    void CONF1Click(TObject* sender);
+    void P1MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void P1MouseMove(TObject* sender, TShiftState shift, int x, int y);
+    void P1MouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void Button1Click(TObject* sender);
+
+    // --- data sets ---
+    void SpeedButton1Click(TObject* sender);
+    void loadDataSetView();
+    void splitPortDigits(std::int32_t port);
+
+    // --- status display ---
+    void showInterfaceSettings();
+    void showHoldTimes();
+    void showConfigName();
+
 private:
     void createControls();
     TLabel* addLabel(TWinControl* parent, const String& name, const String& caption, int left, int top);

@@ -199,4 +199,17 @@ void TForm1::createControls() {
     // Handlers.
     Beenden1->OnClick = handler(this, &TForm1::Beenden1Click);
     OnClose = handler(this, &TForm1::FormClose);
+    OnCreate = handler(this, &TForm1::FormCreate);
+    OnKeyDown = handler(this, &TForm1::FormKeyDown);
+    OnKeyPress = handler(this, &TForm1::FormKeyPress);
+    Edit1->OnKeyDown = handler(this, &TForm1::FormKeyDown);
+    Edit1->OnKeyPress = handler(this, &TForm1::FormKeyPress);
+    for (TSpeedButton* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4})
+        b->OnClick = handler(this, &TForm1::SpeedButton1Click);
+    for (TSpeedButton** b : conf) (*b)->OnClick = handler(this, &TForm1::CONF1Click);
+    for (TFlatCheckBox** b : boxes) (*b)->OnClick = handler(this, &TForm1::FlatCheckBox1Click);
+    FlatCheckBox17->OnClick = handler(this, &TForm1::FlatCheckBox1Click);
+    FlatCheckBox18->OnClick = handler(this, &TForm1::FlatCheckBox1Click);
+    FlatCheckBox19->OnClick = handler(this, &TForm1::FlatCheckBox19Click);
+    Button1->OnClick = handler(this, &TForm1::Button1Click);
 }

@@ -1,0 +1,38 @@
+// Files the program reads and writes: only regular files are opened for reading (a folder, a
+// FIFO or a device named in a configuration must not block or mislead the reader), and a file
+// is replaced only once its new content is complete.
+#pragma once
+
+#include "platform/text.h"
+
+#include <fstream>
+
+// True when `path` (Windows-1252) names a regular file, or a link to one.
+bool isRegularFile(const String& path);
+
+// Opens a regular file for reading as bytes; the stream is not open for anything else.
+void openForReading(std::ifstream& in, const String& path);
+
+// A file written under a temporary name beside its final one and renamed over it only when all
+// of it was written, so that a full disk or a read-only folder leaves the old file whole.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(const String& path);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    bool isOpen() const { return out_.is_open(); }
+    std::ostream& stream() { return out_; }
+    // Completes the temporary file and renames it into place. False when anything failed; the
+    // temporary file is then gone and the old file untouched.
+    bool commit();
+    // Drops the temporary file.
+    void discard();
+
+private:
+    String path_;
+    String temporary_;
+    std::ofstream out_;
+    bool done_ = false;
+};

@@ -1,4 +1,5 @@
 #include "platform/serial_port.h"
+#include "platform/serial_termios.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +11,6 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace platform {
@@ -276,14 +276,6 @@ uint32_t SerialDevice::inQueueSize() const {
 }
 
 bool SerialDevice::setCommState(const DCB& dcb) {
-    if (dcb.BaudRate == 0 || dcb.ByteSize < 5 || dcb.ByteSize > 8 || dcb.Parity > SPACEPARITY ||
-        dcb.StopBits > TWOSTOPBITS)
-        return false;
-    // 1.5 stop bits exist only with 5 data bits, 2 stop bits only with 6 to 8.
-    if (dcb.StopBits == ONE5STOPBITS && dcb.ByteSize != 5) return false;
-    if (dcb.StopBits == TWOSTOPBITS && dcb.ByteSize == 5) return false;
-    bool xon = getDCBFlag(dcb, DCB_fOutX) || getDCBFlag(dcb, DCB_fInX);
-    if (xon && dcb.XonChar == dcb.XoffChar) return false;
     if (!enter()) return false;
     bool ok = applyLines(dcb);
     if (ok) {
@@ -294,9 +286,16 @@ bool SerialDevice::setCommState(const DCB& dcb) {
     return ok;
 }
 
-bool SerialDevice::applyLines(const DCB& dcb) {
-    termios t{};
-    if (::tcgetattr(fd_, &t) != 0) return false;
+bool termiosForDcb(const DCB& dcb, termios& t) {
+    if (dcb.BaudRate == 0 || dcb.ByteSize < 5 || dcb.ByteSize > 8 || dcb.Parity > SPACEPARITY ||
+        dcb.StopBits > TWOSTOPBITS)
+        return false;
+    // 1.5 stop bits exist only with 5 data bits, 2 stop bits only with 6 to 8.
+    if (dcb.StopBits == ONE5STOPBITS && dcb.ByteSize != 5) return false;
+    if (dcb.StopBits == TWOSTOPBITS && dcb.ByteSize == 5) return false;
+    bool xon = getDCBFlag(dcb, DCB_fOutX) || getDCBFlag(dcb, DCB_fInX);
+    if (xon && dcb.XonChar == dcb.XoffChar) return false;
+
     ::cfmakeraw(&t);
     t.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | IGNPAR | PARMRK | IGNBRK | BRKINT);
     t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
@@ -322,19 +321,29 @@ bool SerialDevice::applyLines(const DCB& dcb) {
     if (dcb.Parity != NOPARITY && getDCBFlag(dcb, DCB_fParity)) t.c_iflag |= INPCK;
     // With 5 data bits the UART sends 1.5 stop bits for CSTOPB.
     if (dcb.StopBits != ONESTOPBIT) t.c_cflag |= CSTOPB;
+    // Linux has one switch for both directions of the hardware handshake, and none for DTR/DSR.
     if (getDCBFlag(dcb, DCB_fOutxCtsFlow) || getDCBFlag(dcb, DCB_fRtsControl) == RTS_CONTROL_HANDSHAKE)
         t.c_cflag |= CRTSCTS;
     if (getDCBFlag(dcb, DCB_fOutX)) t.c_iflag |= IXON;
     if (getDCBFlag(dcb, DCB_fInX)) t.c_iflag |= IXOFF;
     t.c_cc[VSTART] = cc_t(dcb.XonChar);
     t.c_cc[VSTOP] = cc_t(dcb.XoffChar);
-    t.c_cc[VMIN] = 0;
+    // VMIN 1: on the non-blocking descriptor an empty queue then reads as EAGAIN, and a read of
+    // 0 bytes means only that the device went away.
+    t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     speed_t constant;
-    bool standard = baudConstant(dcb.BaudRate, constant);
-    if (!standard) constant = B38400; // replaced below through termios2
+    if (!baudConstant(dcb.BaudRate, constant)) constant = B38400; // the rate goes through termios2
     ::cfsetispeed(&t, constant);
     ::cfsetospeed(&t, constant);
+    return true;
+}
+
+bool SerialDevice::applyLines(const DCB& dcb) {
+    termios t{};
+    if (::tcgetattr(fd_, &t) != 0) return false;
+    if (!termiosForDcb(dcb, t)) return false;
+    bool standard = hasStandardBaudConstant(dcb.BaudRate);
     if (::tcsetattr(fd_, TCSANOW, &t) != 0) return false;
     // tcsetattr succeeds when any part was taken; a driver that dropped the frame format or the
     // handshake must fail the call.
@@ -629,13 +638,15 @@ int SerialDevice::write(const void* buffer, std::size_t count, bool wait) {
     const char* in = static_cast<const char*>(buffer);
     std::size_t sent = 0;
     COMMTIMEOUTS to;
+    bool hung;
     {
         std::lock_guard lock(mutex_);
         to = timeouts_;
-        if (hungUp_) {
-            leave();
-            return 0;
-        }
+        hung = hungUp_;
+    }
+    if (hung) {
+        leave();
+        return 0;
     }
     bool hasTotal = to.WriteTotalTimeoutMultiplier || to.WriteTotalTimeoutConstant;
     uint64_t ms = uint64_t(to.WriteTotalTimeoutMultiplier) * count + to.WriteTotalTimeoutConstant;

@@ -9,6 +9,10 @@
 #include <QTimer>
 
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
 #include <sys/inotify.h>
 #include <unistd.h>
 #include <vector>
@@ -16,16 +20,26 @@
 namespace platform {
 namespace {
 
+namespace fs = std::filesystem;
+
 // udev adds its /dev/serial links and permissions a moment after the node appears; a second
 // look then catches a port that the override folder names by such a link.
 constexpr int LATE_ARRIVAL_MS = 1000;
 
 constexpr uint32_t WATCHED = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 
+// What a watched folder is watched for: the rule's nodes (/dev), the port links (the port
+// folder), or the targets of those links by name (/dev/pts, /dev/serial/by-id, ...). One folder
+// may be all three; inotify gives it one watch number.
+struct Interest {
+    bool nodes = false;
+    bool links = false;
+    std::set<std::string> names;
+};
+
 struct Watch {
     int fd = -1;
-    int devWatch = -1;
-    int folderWatch = -1;
+    std::map<int, Interest> watches;
     QPointer<QSocketNotifier> notifier;
 };
 
@@ -60,12 +74,19 @@ void readEvents() {
         for (char* p = buffer; p < buffer + n;) {
             auto* event = reinterpret_cast<inotify_event*>(p);
             p += sizeof(inotify_event) + event->len;
+            // Events still queued from folders no longer watched carry old watch numbers.
             if (!(event->mask & WATCHED) || event->len == 0) continue;
+            auto found = w.watches.find(event->wd);
+            if (found == w.watches.end()) continue;
+            const Interest& interest = found->second;
             DeviceChangeMessage message;
             message.arrival = (event->mask & (IN_CREATE | IN_MOVED_TO)) != 0;
+            bool node = interest.nodes && isPortNode(event->name);
             message.portDevice =
-                event->wd == w.folderWatch ? isPortLink(event->name) : isPortNode(event->name);
-            if (event->wd == w.devWatch && message.portDevice && message.arrival) lateLook = true;
+                node || (interest.links && isPortLink(event->name)) || interest.names.count(event->name) > 0;
+            // Other names in a target's folder (other terminals in /dev/pts) are no news.
+            if (!message.portDevice && !interest.nodes && !interest.links) continue;
+            if (node && message.arrival) lateLook = true;
             // One delivery per run of equal changes: a burst of nodes needs one rescan.
             if (!changes.empty() && changes.back().arrival == message.arrival &&
                 changes.back().portDevice == message.portDevice)
@@ -73,6 +94,8 @@ void readEvents() {
             changes.push_back(message);
         }
     }
+    // The links may point elsewhere now.
+    if (!changes.empty()) detail::restartPortWatch();
     for (auto& message : changes) {
         try {
             notifyPortChange(message);
@@ -102,12 +125,37 @@ void restartPortWatch() {
         w.notifier = new QSocketNotifier(w.fd, QSocketNotifier::Read, app);
         QObject::connect(w.notifier, &QSocketNotifier::activated, w.notifier, [] { readEvents(); });
     }
-    if (w.devWatch >= 0) ::inotify_rm_watch(w.fd, w.devWatch);
-    if (w.folderWatch >= 0) ::inotify_rm_watch(w.fd, w.folderWatch);
-    std::string devDir = deviceRoot();
-    w.devWatch = ::inotify_add_watch(w.fd, devDir.c_str(), WATCHED | IN_ONLYDIR);
+    for (auto& [wd, interest] : w.watches) ::inotify_rm_watch(w.fd, wd);
+    w.watches.clear();
+    auto add = [&](const std::string& dir) -> Interest* {
+        int wd = ::inotify_add_watch(w.fd, dir.c_str(), WATCHED | IN_ONLYDIR);
+        return wd < 0 ? nullptr : &w.watches[wd];
+    };
+    if (Interest* i = add(deviceRoot())) i->nodes = true;
     std::string folder = portFolder();
-    w.folderWatch = folder.empty() ? -1 : ::inotify_add_watch(w.fd, folder.c_str(), WATCHED | IN_ONLYDIR);
+    if (folder.empty()) return;
+    if (Interest* i = add(folder)) i->links = true;
+    // The folders of the links' targets, both the link's own target (a /dev/serial/by-id name,
+    // a pseudo-terminal) and the device it resolves to. For a target that does not exist yet,
+    // the nearest folder that does, for the name of the next step.
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        std::string name = entry.path().filename();
+        if (!isPortLink(name.c_str()) || !entry.is_symlink(error)) continue;
+        fs::path target = fs::read_symlink(entry.path(), error);
+        if (error) continue;
+        if (target.is_relative()) target = fs::path(folder) / target;
+        for (fs::path path : {target.lexically_normal(), fs::weakly_canonical(target, error)}) {
+            while (path.has_parent_path() && path.parent_path() != path) {
+                fs::path parent = path.parent_path();
+                if (fs::is_directory(parent, error)) {
+                    if (Interest* i = add(parent)) i->names.insert(path.filename());
+                    break;
+                }
+                path = parent;
+            }
+        }
+    }
 }
 
 } // namespace detail

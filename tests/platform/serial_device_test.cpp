@@ -1,0 +1,378 @@
+// The Linux serial device layer on pseudo-terminals: exclusive open, line settings, transfers,
+// the event wait and a device that goes away.
+#include "platform/serial_port.h"
+#include "platform/serial_termios.h"
+#include "tests/support/serial_pty.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <termios.h>
+#include <thread>
+
+using namespace platform;
+using namespace std::chrono_literals;
+using testsupport::PtyPair;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+DCB lineOf(uint32_t baud, uint8_t bits = 8, uint8_t parity = NOPARITY, uint8_t stop = ONESTOPBIT) {
+    DCB dcb;
+    EXPECT_TRUE(buildCommDCB("baud=9600 parity=N data=8 stop=1", dcb));
+    dcb.BaudRate = baud;
+    dcb.ByteSize = bits;
+    dcb.Parity = parity;
+    dcb.StopBits = stop;
+    setDCBFlag(dcb, DCB_fParity, parity != NOPARITY);
+    dcb.XonChar = 17;
+    dcb.XoffChar = 19;
+    return dcb;
+}
+
+struct OpenPty {
+    PtyPair pty;
+    std::shared_ptr<SerialDevice> device = SerialDevice::open(pty.slavePath());
+    OpenPty() { EXPECT_TRUE(device && device->setCommState(lineOf(9600))); }
+};
+
+} // namespace
+
+TEST(SerialDcb, ModeTextFillsTheFields) {
+    DCB dcb;
+    ASSERT_TRUE(buildCommDCB("baud=9600 parity=N data=8 stop=1", dcb));
+    EXPECT_EQ(dcb.DCBlength, 28u);
+    EXPECT_EQ(dcb.BaudRate, 9600u);
+    EXPECT_EQ(dcb.ByteSize, 8);
+    EXPECT_EQ(dcb.Parity, NOPARITY);
+    EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
+    EXPECT_EQ(getDCBFlag(dcb, DCB_fBinary), 1u);
+    EXPECT_EQ(getDCBFlag(dcb, DCB_fParity), 0u);
+
+    ASSERT_TRUE(buildCommDCB("BAUD=57600 parity=m data=7 stop=1.5 xon=on octs=on dtr=hs rts=tg", dcb));
+    EXPECT_EQ(dcb.BaudRate, 57600u);
+    EXPECT_EQ(dcb.Parity, MARKPARITY);
+    EXPECT_EQ(getDCBFlag(dcb, DCB_fParity), 1u);
+    EXPECT_EQ(dcb.ByteSize, 7);
+    EXPECT_EQ(dcb.StopBits, ONE5STOPBITS);
+    EXPECT_EQ(getDCBFlag(dcb, DCB_fOutX), 1u);
+    EXPECT_EQ(getDCBFlag(dcb, DCB_fInX), 1u);
+    EXPECT_EQ(getDCBFlag(dcb, DCB_fOutxCtsFlow), 1u);
+    EXPECT_EQ(getDCBFlag(dcb, DCB_fDtrControl), DTR_CONTROL_HANDSHAKE);
+    EXPECT_EQ(getDCBFlag(dcb, DCB_fRtsControl), RTS_CONTROL_TOGGLE);
+}
+
+TEST(SerialDcb, BadModeTextLeavesTheDcbAlone) {
+    for (const char* text : {"", "   ", "baud=", "baud=96x0", "baud=0", "parity=x", "data=9", "data=4",
+                             "stop=3", "speed=9600", "baud 9600", "xon=maybe", "baud=9600 data=8 bogus=1"}) {
+        DCB dcb = lineOf(1200);
+        DCB before = dcb;
+        EXPECT_FALSE(buildCommDCB(text, dcb)) << text;
+        EXPECT_EQ(std::memcmp(&dcb, &before, sizeof dcb), 0) << text;
+    }
+}
+
+TEST(SerialDcb, TwoBitFieldsAreSetAndReadWhole) {
+    DCB dcb;
+    dcb.flags = 0xFFFFFFFF;
+    setDCBFlag(dcb, DCB_fRtsControl, 1);
+    EXPECT_EQ(getDCBFlag(dcb, DCB_fRtsControl), 1u);
+    EXPECT_EQ(getDCBFlag(dcb, DCB_fAbortOnError), 1u); // the neighbours stay
+    EXPECT_EQ(getDCBFlag(dcb, DCB_fNull), 1u);
+    setDCBFlag(dcb, DCB_fDtrControl, 7); // masked to the field's width
+    EXPECT_EQ(getDCBFlag(dcb, DCB_fDtrControl), 3u);
+    EXPECT_EQ(getDCBFlag(dcb, DCB_fDsrSensitivity), 1u);
+    setDCBFlag(dcb, DCB_fParity, 0);
+    EXPECT_EQ(dcb.flags, 0xFFFFDFFDu); // fRtsControl 1 clears bit 13, fParity bit 1
+}
+
+TEST(SerialDevice, OpenIsExclusiveEvenForRoot) {
+    PtyPair pty;
+    auto first = SerialDevice::open(pty.slavePath());
+    ASSERT_TRUE(first);
+    int error = 0;
+    EXPECT_FALSE(SerialDevice::open(pty.slavePath(), &error));
+    EXPECT_EQ(error, EBUSY);
+    first->close();
+    EXPECT_FALSE(first->isOpen());
+    EXPECT_TRUE(SerialDevice::open(pty.slavePath()));
+}
+
+TEST(SerialDevice, OpenFailsForMissingAndNonTerminalPaths) {
+    int error = 0;
+    EXPECT_FALSE(SerialDevice::open("/nonexistent/ttyX", &error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_FALSE(SerialDevice::open("/dev/null", &error));
+    EXPECT_EQ(error, ENOTTY);
+}
+
+TEST(SerialDevice, EveryRateOfTheTableReachesTheDriver) {
+    OpenPty p;
+    for (uint32_t rate :
+         {50u,    110u,   150u,   300u,   600u,    1200u,   2400u,   4800u,   9600u,   14400u, 19200u,
+          28800u, 38400u, 56000u, 57600u, 115200u, 128000u, 230400u, 256000u, 460800u, 921600u}) {
+        ASSERT_TRUE(p.device->setCommState(lineOf(rate))) << rate;
+        EXPECT_EQ(p.pty.baudRate(), rate);
+        EXPECT_EQ(p.device->actualBaudRate(), rate);
+    }
+}
+
+TEST(SerialTermios, FrameFormatOfTheDcb) {
+    struct Case {
+        uint8_t bits, parity, stop;
+        unsigned set, clear;
+    } cases[] = {
+        {8, NOPARITY, ONESTOPBIT, CS8, PARENB | CSTOPB},
+        {7, EVENPARITY, ONESTOPBIT, CS7 | PARENB, PARODD | CMSPAR},
+        {7, ODDPARITY, TWOSTOPBITS, CS7 | PARENB | PARODD | CSTOPB, CMSPAR},
+        {8, MARKPARITY, ONESTOPBIT, CS8 | PARENB | PARODD | CMSPAR, CSTOPB},
+        {8, SPACEPARITY, ONESTOPBIT, CS8 | PARENB | CMSPAR, PARODD},
+        {5, NOPARITY, ONE5STOPBITS, CS5 | CSTOPB, PARENB},
+        {6, NOPARITY, TWOSTOPBITS, CS6 | CSTOPB, PARENB},
+    };
+    for (const auto& c : cases) {
+        termios t{};
+        t.c_lflag = ICANON | ECHO;
+        t.c_cflag = CRTSCTS | PARENB;
+        ASSERT_TRUE(termiosForDcb(lineOf(9600, c.bits, c.parity, c.stop), t));
+        EXPECT_EQ(t.c_cflag & CSIZE, c.set & CSIZE) << int(c.bits);
+        EXPECT_EQ(t.c_cflag & c.set & ~CSIZE, c.set & ~CSIZE) << int(c.parity);
+        EXPECT_EQ(t.c_cflag & (c.clear | CRTSCTS), 0u) << int(c.parity);
+        EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD), unsigned(CLOCAL | CREAD));
+        EXPECT_EQ(bool(t.c_iflag & INPCK), c.parity != NOPARITY);
+        EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
+        EXPECT_EQ(cfgetospeed(&t), speed_t(B9600));
+    }
+    termios t{};
+    ASSERT_TRUE(termiosForDcb(lineOf(14400), t));
+    EXPECT_EQ(cfgetospeed(&t), speed_t(B38400)); // the real rate is set through termios2
+}
+
+TEST(SerialDevice, LineSettingsReachTheDriver) {
+    OpenPty p;
+    DCB flow = lineOf(57600, 8, NOPARITY, TWOSTOPBITS);
+    setDCBFlag(flow, DCB_fOutxCtsFlow, 1);
+    setDCBFlag(flow, DCB_fRtsControl, RTS_CONTROL_HANDSHAKE);
+    setDCBFlag(flow, DCB_fOutX, 1);
+    setDCBFlag(flow, DCB_fInX, 1);
+    flow.XonChar = 0x01;
+    flow.XoffChar = 0x02;
+    ASSERT_TRUE(p.device->setCommState(flow));
+    EXPECT_EQ(p.pty.cflag() & (CRTSCTS | CSTOPB | CSIZE), unsigned(CRTSCTS | CSTOPB | CS8));
+    EXPECT_EQ(p.pty.iflag() & (IXON | IXOFF), unsigned(IXON | IXOFF));
+    EXPECT_EQ(p.pty.cc(VSTART), 0x01);
+    EXPECT_EQ(p.pty.cc(VSTOP), 0x02);
+    EXPECT_EQ(p.pty.baudRate(), 57600u);
+
+    ASSERT_TRUE(p.device->setCommState(lineOf(57600)));
+    EXPECT_FALSE(p.pty.cflag() & (CRTSCTS | CSTOPB));
+    EXPECT_EQ(p.pty.iflag() & (IXON | IXOFF), 0u);
+}
+
+TEST(SerialDevice, FormatTheDriverDropsFailsTheCall) {
+    // A pseudo-terminal keeps 8 data bits without parity whatever it is told; a driver that
+    // does not take the frame format must not look as if it had.
+    OpenPty p;
+    EXPECT_FALSE(p.device->setCommState(lineOf(9600, 7, EVENPARITY)));
+    EXPECT_EQ(p.device->commState().ByteSize, 8);
+}
+
+TEST(SerialDevice, ImpossibleLineSettingsAreRefused) {
+    OpenPty p;
+    DCB sameChars = lineOf(9600);
+    setDCBFlag(sameChars, DCB_fOutX, 1);
+    sameChars.XonChar = sameChars.XoffChar = 0x11;
+    for (const DCB& dcb :
+         {lineOf(9600, 4), lineOf(9600, 9), lineOf(9600, 8, 5), lineOf(9600, 8, 0, 3),
+          lineOf(9600, 8, 0, ONE5STOPBITS), lineOf(9600, 5, 0, TWOSTOPBITS), lineOf(0), sameChars})
+        EXPECT_FALSE(p.device->setCommState(dcb));
+    EXPECT_EQ(p.device->commState().BaudRate, 9600u); // the last good settings stay
+}
+
+TEST(SerialDevice, BytesGoBothWaysRaw) {
+    OpenPty p;
+    // Bytes a cooked terminal would change or swallow.
+    std::string bytes = std::string("\r\n\x03\x11\x13\x7f\x00\xff", 8) + "ESC\x1b";
+    EXPECT_EQ(p.device->write(bytes.data(), bytes.size(), true), int(bytes.size()));
+    EXPECT_EQ(p.pty.receive(bytes.size()), bytes);
+
+    p.pty.send(bytes);
+    std::string in(bytes.size(), '?');
+    EXPECT_EQ(p.device->read(in.data(), in.size(), true), int(in.size()));
+    EXPECT_EQ(in, bytes);
+    EXPECT_EQ(p.pty.receive(1, 50ms), ""); // nothing echoed
+}
+
+TEST(SerialDevice, ReadTimeOutsEndAWaitingRead) {
+    OpenPty p;
+    COMMTIMEOUTS timeouts;
+    timeouts.ReadTotalTimeoutConstant = 100;
+    ASSERT_TRUE(p.device->setCommTimeouts(timeouts));
+    p.pty.send("ab");
+    char buffer[10];
+    auto start = Clock::now();
+    EXPECT_EQ(p.device->read(buffer, sizeof buffer, true), 2);
+    auto took = Clock::now() - start;
+    EXPECT_GE(took, 90ms);
+    EXPECT_LT(took, 2s);
+
+    timeouts = {};
+    timeouts.ReadIntervalTimeout = MAXDWORD; // return at once with what is there
+    ASSERT_TRUE(p.device->setCommTimeouts(timeouts));
+    start = Clock::now();
+    EXPECT_EQ(p.device->read(buffer, sizeof buffer, true), 0);
+    EXPECT_LT(Clock::now() - start, 50ms);
+}
+
+TEST(SerialDevice, ReadWithoutWaitTakesOnlyWhatIsThere) {
+    OpenPty p;
+    char buffer[8];
+    EXPECT_EQ(p.device->read(buffer, sizeof buffer, false), 0);
+    p.pty.send("xyz");
+    std::this_thread::sleep_for(20ms);
+    uint32_t in = 0, out = 0;
+    ASSERT_TRUE(p.device->queueCounts(in, out));
+    EXPECT_EQ(in, 3u);
+    EXPECT_EQ(p.device->read(buffer, sizeof buffer, false), 3);
+    EXPECT_EQ(std::string(buffer, 3), "xyz");
+    EXPECT_EQ(p.device->read(buffer, 0, true), 0);
+}
+
+TEST(SerialDevice, ReceiveEventReportsArrivalOnceNotTheQueue) {
+    OpenPty p;
+    ASSERT_TRUE(p.device->setCommMask(EV_RXCHAR));
+    p.pty.send("12");
+    p.pty.send("34");
+    std::this_thread::sleep_for(20ms);
+    uint32_t events = 0;
+    ASSERT_TRUE(p.device->waitCommEvent(events));
+    EXPECT_EQ(events, EV_RXCHAR);
+
+    // A partial read does not make the rest report again; only new bytes do.
+    char two[2];
+    ASSERT_EQ(p.device->read(two, 2, true), 2);
+    auto waiter = std::async(std::launch::async, [&] {
+        uint32_t e = 0;
+        bool ok = p.device->waitCommEvent(e);
+        return std::pair(ok, e);
+    });
+    EXPECT_EQ(waiter.wait_for(100ms), std::future_status::timeout);
+    p.pty.send("5");
+    ASSERT_EQ(waiter.wait_for(2s), std::future_status::ready);
+    EXPECT_EQ(waiter.get(), std::pair(true, EV_RXCHAR));
+    uint32_t in = 0, out = 0;
+    p.device->queueCounts(in, out);
+    EXPECT_EQ(in, 3u);
+    char rest[3];
+    ASSERT_EQ(p.device->read(rest, 3, true), 3);
+    EXPECT_EQ(std::string(two, 2) + std::string(rest, 3), "12345"); // order kept across the queue
+}
+
+TEST(SerialDevice, ClearingTheMaskEndsAWaitAtOnce) {
+    OpenPty p;
+    ASSERT_TRUE(p.device->setCommMask(EV_RXCHAR | EV_CTS));
+    auto waiter = std::async(std::launch::async, [&] {
+        uint32_t e = 99;
+        bool ok = p.device->waitCommEvent(e);
+        return std::pair(ok, e);
+    });
+    EXPECT_EQ(waiter.wait_for(50ms), std::future_status::timeout);
+    auto start = Clock::now();
+    p.device->setCommMask(0);
+    ASSERT_EQ(waiter.wait_for(2s), std::future_status::ready);
+    EXPECT_LT(Clock::now() - start, 200ms);
+    EXPECT_EQ(waiter.get(), std::pair(true, 0u));
+    uint32_t e;
+    EXPECT_FALSE(p.device->waitCommEvent(e)); // an empty mask has nothing to wait for
+}
+
+TEST(SerialDevice, ClosingEndsAWaitAndLaterCallsMoveNothing) {
+    OpenPty p;
+    ASSERT_TRUE(p.device->setCommMask(EV_RXCHAR));
+    auto waiter = std::async(std::launch::async, [&] {
+        uint32_t e = 0;
+        return p.device->waitCommEvent(e);
+    });
+    std::this_thread::sleep_for(20ms);
+    p.device->close();
+    ASSERT_EQ(waiter.wait_for(2s), std::future_status::ready);
+    EXPECT_FALSE(waiter.get());
+    char c = 'x';
+    EXPECT_EQ(p.device->write(&c, 1, true), 0);
+    EXPECT_EQ(p.device->read(&c, 1, true), 0);
+    uint32_t in = 1, out = 1;
+    EXPECT_FALSE(p.device->queueCounts(in, out));
+    EXPECT_EQ(in + out, 0u);
+}
+
+TEST(SerialDevice, EventCharAndTransmitEmpty) {
+    OpenPty p;
+    DCB dcb = lineOf(9600);
+    dcb.EvtChar = '\r';
+    ASSERT_TRUE(p.device->setCommState(dcb));
+    ASSERT_TRUE(p.device->setCommMask(EV_RXCHAR | EV_RXFLAG | EV_TXEMPTY));
+    uint32_t events = 0;
+    p.pty.send("abc");
+    ASSERT_TRUE(p.device->waitCommEvent(events));
+    EXPECT_EQ(events, EV_RXCHAR);
+    p.pty.send("ok\r");
+    ASSERT_TRUE(p.device->waitCommEvent(events));
+    EXPECT_EQ(events, EV_RXCHAR | EV_RXFLAG);
+    ASSERT_EQ(p.device->write("hi", 2, true), 2);
+    ASSERT_TRUE(p.device->waitCommEvent(events));
+    EXPECT_EQ(events, EV_TXEMPTY);
+}
+
+TEST(SerialDevice, FarEndGoingAwayIsAHangUpReportedOnce) {
+    OpenPty p;
+    std::atomic<int> reports{0};
+    p.device->setHangupHandler([&] { ++reports; });
+    ASSERT_TRUE(p.device->setCommMask(EV_RXCHAR));
+    auto waiter = std::async(std::launch::async, [&] {
+        uint32_t e = 0;
+        return p.device->waitCommEvent(e);
+    });
+    std::this_thread::sleep_for(20ms);
+    p.pty.vanish();
+    for (int i = 0; i < 200 && reports == 0; ++i) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(reports, 1);
+    EXPECT_TRUE(p.device->hungUp());
+    // The wait goes on blocking (no busy loop on a dead descriptor) until the mask changes.
+    EXPECT_EQ(waiter.wait_for(50ms), std::future_status::timeout);
+    p.device->setCommMask(0);
+    ASSERT_EQ(waiter.wait_for(2s), std::future_status::ready);
+    char c;
+    EXPECT_EQ(p.device->read(&c, 1, true), 0);
+    EXPECT_EQ(p.device->write("x", 1, true), 0);
+    EXPECT_EQ(reports, 1);
+}
+
+TEST(SerialDevice, HangUpSeenByAReadAlsoReports) {
+    OpenPty p;
+    std::atomic<int> reports{0};
+    p.device->setHangupHandler([&] { ++reports; });
+    p.pty.vanish();
+    char c;
+    EXPECT_EQ(p.device->read(&c, 1, true), 0); // would block for ever on a live line
+    EXPECT_EQ(reports, 1);
+}
+
+TEST(SerialDevice, ReceiveQueueHoldsBackWhenFull) {
+    OpenPty p;
+    ASSERT_TRUE(p.device->setupComm(16, 16));
+    ASSERT_TRUE(p.device->setCommMask(EV_RXCHAR));
+    p.pty.send(std::string(40, 'q'));
+    std::this_thread::sleep_for(20ms);
+    uint32_t events;
+    ASSERT_TRUE(p.device->waitCommEvent(events));
+    uint32_t in = 0, out = 0;
+    p.device->queueCounts(in, out);
+    EXPECT_EQ(in, 40u); // 16 taken in front of the driver, the rest still in the driver
+    std::string all(40, ' ');
+    EXPECT_EQ(p.device->read(all.data(), 40, true), 40);
+    EXPECT_EQ(all, std::string(40, 'q'));
+}

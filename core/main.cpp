@@ -122,5 +122,3 @@ TForm1::~TForm1() = default;
 void TForm1::Beenden1Click(TObject*) {
     Application->Terminate();
 }
-
-void TForm1::FormClose(TObject*, TCloseAction&) {}

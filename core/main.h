@@ -141,6 +141,14 @@ public:
     void showHoldTimes();
     void showConfigName();
 
+    // --- link choice and the TCP connection ---
+    void RadioButton1Click(TObject* sender);
+    void RadioButton2Click(TObject* sender);
+    void showLocalIp();
+    void RS2321Click(TObject* sender);
+    void WSocket1SessionConnected(TObject* sender, unsigned short errCode);
+    void WSocket1SessionClosed(TObject* sender, unsigned short errCode);
+
 private:
     void createControls();
     TLabel* addLabel(TWinControl* parent, const String& name, const String& caption, int left, int top);

@@ -3,6 +3,8 @@
 #include "core/main.h"
 
 #include "platform/sysutils.h"
+#include "platform/wsocket.h"
+#include "serial/SerAddons.h"
 
 namespace {
 
@@ -165,6 +167,19 @@ void TForm1::createControls() {
     FlatPanel1 = control<TFlatPanel>(this, this, "FlatPanel1", 486, 187, 10, 10);
     FlatPanel1->Color = clRed;
     FlatPanel1->Visible = false;
+    // The device's TCP link: a raw byte stream whose events come through the message loop.
+    WSocket1 = new TWSocket(this);
+    WSocket1->Name = "WSocket1";
+    WSocket1->Proto = "tcp";
+    WSocket1->LineMode = false;
+    WSocket1->MultiThreaded = false;
+    WSocket1->LocalAddr = "0.0.0.0";
+    WSocket1->LocalPort = "0";
+    // The serial port-settings dialog, for Serial1.
+    SerExtDlg1 = new TSerExtDlg(this);
+    SerExtDlg1->Name = "SerExtDlg1";
+    SerExtDlg1->Serial = Serial1;
+    SerExtDlg1->PositionDlg = poScreenCenter;
 
     // Hidden buttons, timers and file dialogs.
     Button1 = control<TButton>(this, this, "Button1", 320, 220, 75, 25);
@@ -212,4 +227,9 @@ void TForm1::createControls() {
     FlatCheckBox18->OnClick = handler(this, &TForm1::FlatCheckBox1Click);
     FlatCheckBox19->OnClick = handler(this, &TForm1::FlatCheckBox19Click);
     Button1->OnClick = handler(this, &TForm1::Button1Click);
+    RadioButton1->OnClick = handler(this, &TForm1::RadioButton1Click);
+    RadioButton2->OnClick = handler(this, &TForm1::RadioButton2Click);
+    Einstellungen1->OnClick = handler(this, &TForm1::RS2321Click);
+    WSocket1->OnSessionConnected = handler(this, &TForm1::WSocket1SessionConnected);
+    WSocket1->OnSessionClosed = handler(this, &TForm1::WSocket1SessionClosed);
 }

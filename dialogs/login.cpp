@@ -1,9 +1,80 @@
 #include "dialogs/login.h"
 
+#include "core/main.h"
+#include "core/tcp_link.h"
+#include "platform/dialogs.h"
+#include "platform/sysutils.h"
+#include "platform/wsocket.h"
+
 TForm15* Form15 = nullptr;
 std::array<String, LOGIN_MESSAGE_COUNT> loginMessages;
 
 TForm15::TForm15(TComponent* owner) : TForm(owner) {
     Name = "Form15";
-    Caption = "Verbindung";
+    Caption = "Form15";
+    ClientWidth = 249;
+    ClientHeight = 100;
+    BorderStyle = bsSingle;
+    Position = poScreenCenter;
+
+    Label1 = new TLabel(this);
+    Label1->Name = "Label1";
+    Label1->Caption = "IP";
+    Label1->SetBounds(16, 20, 12, 16);
+    Label1->Parent = this;
+
+    TFlatEdit** edits[] = {&FlatEdit1, &FlatEdit2, &FlatEdit3, &FlatEdit4};
+    for (int i = 0; i < 4; ++i) {
+        auto* e = new TFlatEdit(this);
+        e->Name = "FlatEdit" + IntToStr(i + 1);
+        e->MaxLength = 3;
+        e->SetBounds(40 + 50 * i, 16, 33, 21);
+        e->TabOrder = i;
+        e->Parent = this;
+        *edits[i] = e;
+    }
+
+    FlatButton1 = new TFlatButton(this);
+    FlatButton1->Name = "FlatButton1";
+    FlatButton1->Caption = "verbinden";
+    FlatButton1->SetBounds(40, 60, 83, 25);
+    FlatButton1->TabOrder = 4;
+    FlatButton1->Parent = this;
+    FlatButton1->OnClick = handler(this, &TForm15::FlatButton1Click);
+
+    FlatButton2 = new TFlatButton(this);
+    FlatButton2->Name = "FlatButton2";
+    FlatButton2->Caption = "beenden";
+    FlatButton2->SetBounds(140, 60, 83, 25);
+    FlatButton2->TabOrder = 5;
+    FlatButton2->Parent = this;
+    FlatButton2->OnClick = handler(this, &TForm15::FlatButton2Click);
+}
+
+void TForm15::FlatButton1Click(TObject*) {
+    // Every field is converted, whatever the earlier ones gave; text that is no number counts as
+    // out of range. A negative number is no octet either.
+    bool valid = true;
+    for (TFlatEdit* e : {FlatEdit1, FlatEdit2, FlatEdit3, FlatEdit4}) {
+        int value = StrToIntDef(e->Text, 999);
+        if (value > 255 || value < 0) valid = false;
+    }
+    if (!valid) {
+        ShowMessage(loginMessages[TXT_LOGIN_INVALID]);
+        return;
+    }
+    // The texts go in as typed.
+    TWSocket* socket = Form1->WSocket1;
+    socket->Addr = FlatEdit1->Text + "." + FlatEdit2->Text + "." + FlatEdit3->Text + "." + FlatEdit4->Text;
+    socket->Port = IntToStr(DEVICE_TCP_PORT);
+    socket->Proto = "tcp";
+    // The outcome comes through the main window's session handlers, which close this dialog.
+    socket->Connect();
+}
+
+void TForm15::FlatButton2Click(TObject*) {
+    if (Form1->FlatPanel1->Color == clGreen)
+        Form1->WSocket1->Close(); // the closed-connection handler closes the dialog
+    else
+        Close();
 }

@@ -97,6 +97,7 @@ int TWSocket::Send(const void* data, int length) {
     if (!socket_ || (state_ != wsConnected && state_ != wsBound))
         throw ESocketException("Socket nicht verbunden");
     if (length <= 0) return 0;
+    ++sendCount_;
     qint64 written;
     if (auto* udp = qobject_cast<QUdpSocket*>(socket_)) {
         QHostAddress to(QString::fromStdString(Addr));

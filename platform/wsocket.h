@@ -33,6 +33,8 @@ public:
     TSessionEvent OnDataAvailable;
 
     TSocketState State() const { return state_; }
+    // How many Send calls have written, over the component's life.
+    unsigned long long SendCount() const { return sendCount_; }
 
     // TCP: starts connecting (the outcome arrives as OnSessionConnected). UDP: opens and binds
     // the socket, with broadcasting when Addr is the broadcast address.
@@ -50,4 +52,5 @@ private:
     QAbstractSocket* socket_ = nullptr;
     TSocketState state_ = wsClosed;
     bool dataEventQueued_ = false;
+    unsigned long long sendCount_ = 0;
 };

@@ -1,0 +1,69 @@
+#include "platform/netinfo.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+std::function<bool(String&)>& hostNameOverride() {
+    static std::function<bool(String&)> f;
+    return f;
+}
+std::function<std::optional<TIPv4Address>(const String&)>& addressOverride() {
+    static std::function<std::optional<TIPv4Address>(const String&)> f;
+    return f;
+}
+std::function<bool()>& socketsOverride() {
+    static std::function<bool()> f;
+    return f;
+}
+} // namespace
+
+bool socketsAvailable() {
+    if (socketsOverride()) return socketsOverride()();
+    int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return false;
+    close(s);
+    return true;
+}
+
+bool localHostName(String& name) {
+    if (hostNameOverride()) return hostNameOverride()(name);
+    char buffer[1024];
+    if (gethostname(buffer, sizeof buffer) != 0) return false;
+    buffer[sizeof buffer - 1] = '\0';
+    name = buffer;
+    return true;
+}
+
+std::optional<TIPv4Address> firstIPv4Address(const String& name) {
+    if (addressOverride()) return addressOverride()(name);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM; // one entry per address, not one per socket type
+    addrinfo* list = nullptr;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &list) != 0 || !list) return std::nullopt;
+    std::optional<TIPv4Address> first;
+    for (addrinfo* a = list; a && !first; a = a->ai_next) {
+        if (a->ai_family != AF_INET || !a->ai_addr) continue;
+        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
+        TIPv4Address bytes;
+        std::memcpy(bytes.data(), &in->sin_addr.s_addr, 4); // network order: a, b, c, d
+        first = bytes;
+    }
+    freeaddrinfo(list);
+    return first;
+}
+
+namespace platform::testing {
+void replaceHostLookup(std::function<bool(String&)> hostName,
+                       std::function<std::optional<TIPv4Address>(const String&)> address,
+                       std::function<bool()> sockets) {
+    hostNameOverride() = std::move(hostName);
+    addressOverride() = std::move(address);
+    socketsOverride() = std::move(sockets);
+}
+} // namespace platform::testing

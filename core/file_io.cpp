@@ -22,8 +22,9 @@ ReplacingFile::~ReplacingFile() {
     if (!done_) discard();
 }
 
-bool ReplacingFile::commit() {
+bool ReplacingFile::finish() {
     if (done_) return false;
+    if (finished_) return true;
     if (!out_.is_open()) {
         done_ = true;
         return false;
@@ -32,22 +33,32 @@ bool ReplacingFile::commit() {
     bool ok = out_.good();
     out_.close();
     ok = ok && !out_.fail();
-    std::error_code error;
-    if (ok)
-        fs::rename(fs::path(platform::nativePath(temporary_)), fs::path(platform::nativePath(path_)), error);
-    if (!ok || error) {
+    if (!ok) {
+        std::error_code error;
         fs::remove(fs::path(platform::nativePath(temporary_)), error);
         done_ = true;
         return false;
     }
+    finished_ = true;
+    return true;
+}
+
+bool ReplacingFile::commit() {
+    if (!finish()) return false;
     done_ = true;
+    std::error_code error;
+    fs::rename(fs::path(platform::nativePath(temporary_)), fs::path(platform::nativePath(path_)), error);
+    if (error) {
+        fs::remove(fs::path(platform::nativePath(temporary_)), error);
+        return false;
+    }
     return true;
 }
 
 void ReplacingFile::discard() {
     if (done_) return;
     done_ = true;
-    const bool created = out_.is_open();
+    const bool created = out_.is_open() || finished_;
     out_.close();
     std::error_code error;
     if (created) fs::remove(fs::path(platform::nativePath(temporary_)), error);

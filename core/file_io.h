@@ -24,7 +24,10 @@ public:
 
     bool isOpen() const { return out_.is_open(); }
     std::ostream& stream() { return out_; }
-    // Completes the temporary file and renames it into place. False when anything failed; the
+    // Writes out and closes the temporary file. False when anything failed (the disk is full);
+    // the temporary file is then gone.
+    bool finish();
+    // Finishes the temporary file and renames it into place. False when anything failed; the
     // temporary file is then gone and the old file untouched.
     bool commit();
     // Drops the temporary file.
@@ -34,5 +37,6 @@ private:
     String path_;
     String temporary_;
     std::ofstream out_;
+    bool finished_ = false;
     bool done_ = false;
 };

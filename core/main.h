@@ -141,6 +141,15 @@ public:
     void showHoldTimes();
     void showConfigName();
 
+    // --- configuration files and the device image ---
+    void oeffnen1Click(TObject* sender);
+    void Speichernunter1Click(TObject* sender);
+    void BINFile1Click(TObject* sender);
+    bool writeImageFile(); // false when the file could not be written whole
+    void loadImageFile();
+    void unpackDeviceImage();
+    void unpackExtendedSection();
+
     // --- link choice and the TCP connection ---
     void RadioButton1Click(TObject* sender);
     void RadioButton2Click(TObject* sender);

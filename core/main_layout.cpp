@@ -227,6 +227,9 @@ void TForm1::createControls() {
     FlatCheckBox18->OnClick = handler(this, &TForm1::FlatCheckBox1Click);
     FlatCheckBox19->OnClick = handler(this, &TForm1::FlatCheckBox19Click);
     Button1->OnClick = handler(this, &TForm1::Button1Click);
+    oeffnen1->OnClick = handler(this, &TForm1::oeffnen1Click);
+    Speichernunter1->OnClick = handler(this, &TForm1::Speichernunter1Click);
+    BINFile1->OnClick = handler(this, &TForm1::BINFile1Click);
     RadioButton1->OnClick = handler(this, &TForm1::RadioButton1Click);
     RadioButton2->OnClick = handler(this, &TForm1::RadioButton2Click);
     Einstellungen1->OnClick = handler(this, &TForm1::RS2321Click);

@@ -1,4 +1,5 @@
-// Unit init: the window Form3.
+// Unit init: the start-up window Form3. It is never shown; its creation shows the status display
+// and loads the start-up configuration "default.vkm".
 #pragma once
 
 #include "platform/forms.h"
@@ -6,6 +7,8 @@
 class TForm3 : public TForm {
 public:
     explicit TForm3(TComponent* owner);
+
+    void FormCreate(TObject* sender);
 };
 
 extern TForm3* Form3;

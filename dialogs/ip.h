@@ -1,6 +1,8 @@
-// Unit ip: the window Form8.
+// Unit ip: the IP address dialog Form8. It edits the device's address, port and, for images
+// that carry one, its network mask; the image decoders show or hide the mask row.
 #pragma once
 
+#include "platform/controls.h"
 #include "platform/forms.h"
 
 #include <array>
@@ -8,6 +10,18 @@
 class TForm8 : public TForm {
 public:
     explicit TForm8(TComponent* owner);
+
+    TSpeedButton* SpeedButton1;                               // "abbrechen"
+    TSpeedButton* SpeedButton2;                               // "übernehmen"
+    TFlatEdit* FlatEdit3;                                     // address octet 3
+    TFlatEdit* FlatEdit1;                                     // address octet 1
+    TFlatEdit* FlatEdit2;                                     // address octet 2
+    TFlatEdit* FlatEdit4;                                     // address octet 4
+    TFlatEdit* FlatEdit5;                                     // port
+    TLabel* Label1;                                           // "Port"
+    TFlatEdit *FlatEdit6, *FlatEdit7, *FlatEdit8, *FlatEdit9; // mask octets 1-4 (hidden)
+    TLabel* Label2;                                           // "IP"
+    TLabel* Label3;                                           // "Netzmaske" (hidden)
 };
 
 extern TForm8* Form8;

@@ -1,6 +1,8 @@
-// Unit pos: the window Form9.
+// Unit pos: the POS dialog Form9. It edits the receipt settings of the POS variant or the
+// currency code of the ATM variant; the image file decoder chooses the layout.
 #pragma once
 
+#include "platform/controls.h"
 #include "platform/forms.h"
 
 #include <array>
@@ -8,6 +10,26 @@
 class TForm9 : public TForm {
 public:
     explicit TForm9(TComponent* owner);
+
+    TLabel* Label1;               // "Kassen Nr.:" (register number, or currency code in the ATM layout)
+    TFlatEdit* FlatEdit3;         // register number or currency code
+    TFlatComboBox* FlatComboBox1; // "Anfangszeile" 1..16 (hidden)
+    TLabel* Label2;               // "Anfangszeile" (hidden)
+    TLabel* Label3;               // "Anzahl Zeilen" (hidden)
+    TFlatComboBox* FlatComboBox2; // "Anzahl Zeilen" 1..16 (hidden)
+    TLabel* Label4;               // "Modus" (hidden)
+    TFlatComboBox* FlatComboBox3; // "auf", "ab" (hidden)
+    TPanel* Panel1;               // vertical separator (hidden)
+    TLabel* Label5;               // "Hintergrund" (hidden)
+    TFlatComboBox* FlatComboBox4; // background (hidden)
+    TFlatComboBox* FlatComboBox5; // transparency (hidden)
+    TFlatComboBox* FlatComboBox6; // colour (hidden)
+    TLabel* Label6;               // "Transparenz" (hidden)
+    TLabel* Label7;               // "Farbe" (hidden)
+    TSpeedButton* SpeedButton1;   // "abbrechen"
+    TSpeedButton* SpeedButton2;   // "übernehmen"
+    TPanel* Panel2;               // horizontal separator above the buttons
+    TSpeedButton* SpeedButton3;   // "Extended"
 };
 
 extern TForm9* Form9;

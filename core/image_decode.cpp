@@ -1,0 +1,315 @@
+// Decoding a device image into the model and the windows: the image file a configuration
+// names, a bare image file, and the image the device sent back.
+#include "core/main.h"
+
+#include "core/config_text.h"
+#include "core/device_image.h"
+#include "dialogs/ip.h"
+#include "dialogs/pos.h"
+#include "platform/dialogs.h"
+
+#include <algorithm>
+
+namespace {
+
+struct FieldValues {
+    std::int32_t varType, enabled, length, conversion, offset, column, row;
+};
+
+// One TFieldEntry. A type code between the defined ranges keeps the field's type and state.
+void decodeFieldEntry(const std::uint8_t* entry, FieldValues& v) {
+    const int t = entry[ENTRY_TYPE_CODE];
+    if (t <= TYPE_CODE_LAST_ENABLED) {
+        v.varType = t;
+        v.enabled = 1;
+    } else if (t >= TYPE_CODE_DISABLED && t <= TYPE_CODE_LAST_DISABLED) {
+        v.varType = t - TYPE_CODE_DISABLED;
+        v.enabled = 0;
+    } else if (t == TYPE_CODE_NONE) {
+        v.varType = -1;
+        v.enabled = 0;
+    }
+    if (t <= TYPE_CODE_LAST_DISABLED) {
+        v.length = entry[ENTRY_LENGTH];
+        v.conversion = entry[ENTRY_CONVERSION];
+        v.offset = entry[ENTRY_OFFSET];
+        v.column = entry[ENTRY_COLUMN];
+        v.row = entry[ENTRY_ROW];
+    } else {
+        v.length = 0;
+        v.conversion = -1;
+        v.offset = 0;
+        v.column = 0;
+        v.row = 0;
+    }
+}
+
+// The interface values, hold times and date and time positions of the setup block. With
+// `checked`, a byte outside its range leaves its member as it was.
+void takeSetupValues(bool checked) {
+    auto take = [checked](std::int32_t& member, int offset, int below) {
+        const std::uint8_t value = setupBlock[offset];
+        if (!checked || below == 0 || value < below) member = value;
+    };
+    take(config.autoDstOff, SETUP_AUTO_DST_OFF, 2);
+    take(config.deviceHandshake, SETUP_HANDSHAKE, 2);
+    take(config.holdTimeData, SETUP_HOLD_TIME_DATA, 0);
+    take(config.holdTimeRelay, SETUP_HOLD_TIME_RELAY, 0);
+    take(config.deviceDataFormat, SETUP_DATA_FORMAT, 3);
+    take(config.deviceBaudIndex, SETUP_BAUD_INDEX, 10);
+    take(config.fieldColumn[DATE_FIELD], SETUP_DATE_COLUMN, SCREEN_COLUMNS + 1);
+    take(config.fieldRow[DATE_FIELD], SETUP_DATE_ROW, SCREEN_ROWS + 1);
+    take(config.fieldColumn[TIME_FIELD], SETUP_TIME_COLUMN, SCREEN_COLUMNS + 1);
+    take(config.fieldRow[TIME_FIELD], SETUP_TIME_ROW, SCREEN_ROWS + 1);
+}
+
+// Data set flags, their buttons, and the field tables of all four data sets into the store.
+void decodeDataSets(TForm1& form) {
+    for (int d = 0; d < DATA_SET_COUNT; ++d) {
+        const std::uint8_t present = deviceImage[IMG_DATA_SET_PRESENT + d];
+        config.dataSetEnabled[d] = present;
+        form.dataSetButtons[d]->Enabled = present == 1;
+        for (int i = 0; i < DATA_FIELD_COUNT; ++i) {
+            FieldValues v{config.storeVarType[i][d], config.storeEnabled[i][d], 0, 0, 0, 0, 0};
+            decodeFieldEntry(deviceImage + fieldEntryOffset(d, i), v);
+            config.storeVarType[i][d] = v.varType;
+            config.storeEnabled[i][d] = v.enabled;
+            config.storeLength[i][d] = v.length;
+            config.storeConversion[i][d] = v.conversion;
+            config.storeOffset[i][d] = v.offset;
+            config.storeColumn[i][d] = v.column;
+            config.storeRow[i][d] = v.row;
+        }
+    }
+}
+
+// Shows the first present data set in the working view. Without one, nothing changes.
+void selectFirstDataSet(TForm1& form) {
+    int d = 0;
+    while (d < DATA_SET_COUNT && config.dataSetEnabled[d] != 1) ++d;
+    if (d == DATA_SET_COUNT) return;
+    form.SpeedButton1->Tag = d;
+    form.dataSetButtons[d]->Down = true;
+    for (int i = 0; i < DATA_FIELD_COUNT; ++i) {
+        config.fieldPlaced[i] = config.storePlaced[i][d];
+        config.fieldStartCell[i] = config.storeStartCell[i][d];
+        config.fieldLength[i] = config.storeLength[i][d];
+        config.fieldConversion[i] = config.storeConversion[i][d];
+        config.fieldOffset[i] = config.storeOffset[i][d];
+        config.fieldColumn[i] = config.storeColumn[i][d];
+        config.fieldRow[i] = config.storeRow[i][d];
+        config.fieldVarType[i] = config.storeVarType[i][d];
+        config.fieldEnabled[i] = config.storeEnabled[i][d];
+    }
+    for (int i = 0; i < DATA_FIELD_COUNT; ++i) {
+        TFlatCheckBox* box = form.fieldCheckBoxes[i];
+        const int type = config.fieldVarType[i];
+        if (type == -1) {
+            form.confButtons[i]->Enabled = false;
+            box->Checked = false;
+            box->Caption = "";
+            box->Enabled = false;
+        } else if (type >= 0 && type <= TYPE_CODE_LAST_ENABLED) {
+            form.confButtons[i]->Enabled = true;
+            box->Caption = "";
+            box->Enabled = true;
+            box->Checked = config.fieldEnabled[i] == 1;
+        }
+    }
+}
+
+// The IP dialog's mask row exists only for images that carry a network mask.
+void takeNetmask() {
+    const bool marked = deviceImage[IMG_NETMASK_MARK] == NETMASK_MARK;
+    for (TControl* c : std::initializer_list<TControl*>{Form8->Label3, Form8->FlatEdit6, Form8->FlatEdit7,
+                                                        Form8->FlatEdit8, Form8->FlatEdit9})
+        c->Visible = marked;
+    if (marked)
+        for (int j = 0; j < 4; ++j) config.deviceNetmask[j] = deviceImage[IMG_NETMASK + j];
+}
+
+// A text of the extended POS section and its length byte. A length beyond the text's field is
+// held at the field's width, so nothing past the field is read.
+void takeExtendedText(int lengthOffset, int textOffset, int width, std::int32_t& length, String& text) {
+    const std::uint8_t* section = deviceImage + EXTENDED_POS_OFFSET;
+    const int taken = std::min<int>(section[lengthOffset], width);
+    length = taken;
+    text.assign(reinterpret_cast<const char*>(section + textOffset), std::size_t(taken));
+    std::replace(text.begin(), text.end(), '\0', EXT_TEXT_ZERO);
+}
+
+} // namespace
+
+void TForm1::loadImageFile() {
+    const ImageFileRead read = readImageFile(imagePathFor(chosenDirectory, config.imageFileName), 0x00);
+    if (read == ImageFileRead::NotOpened) return;
+    if (read == ImageFileRead::WrongSize) {
+        // The buffer now holds a blank image, which must never be programmed.
+        imageLoaded = 0;
+        ShowMessage(mainMessages[TXT_IMAGE_SIZE_OPEN]);
+    } else {
+        imageLoaded = 1;
+        showConfigName();
+
+        if (deviceImage[IMG_VARIANT] == ATM_VARIANT_CODE) {
+            Form9->Caption = posMessages[TXT_ATM_CAPTION];
+            POS1->Caption = posMessages[TXT_ATM_CAPTION];
+            Form9->Label1->Caption = posMessages[TXT_ATM_NUMBER_LABEL];
+            Form9->FlatEdit3->MaxLength = 3;
+            std::copy_n(deviceImage + IMG_ATM_POSITIONS, 4, atmPositions);
+            std::copy_n(deviceImage + IMG_CURRENCY_CODE, 3, currencyCode);
+            std::copy_n(deviceImage + IMG_CURRENCY_CODE, 3, currencyCodeLoaded);
+            atmVariant = 1;
+        } else {
+            Form9->Caption = posMessages[TXT_POS_CAPTION];
+            POS1->Caption = posMessages[TXT_POS_CAPTION];
+            Form9->Label1->Caption = posMessages[TXT_POS_NUMBER_LABEL];
+            Form9->FlatEdit3->MaxLength = 2;
+            atmVariant = 0;
+        }
+
+        takeSetupValues(true);
+        showHoldTimes();
+        showInterfaceSettings();
+        decodeDataSets(*this);
+        selectFirstDataSet(*this);
+    }
+
+    const bool extended = atmVariant == 1 ? deviceImage[IMG_ATM_EXTENDED] == ATM_EXTENDED_CODE
+                                          : deviceImage[EXTENDED_POS_FLAG] == 1;
+    Form9->SpeedButton3->Enabled = extended;
+    takeNetmask();
+}
+
+void TForm1::BINFile1Click(TObject*) {
+    OpenDialog2->InitialDir = startDirectory;
+    if (!OpenDialog2->Execute()) return;
+    const String path = OpenDialog2->FileName;
+
+    const ImageFileRead read = readImageFile(path, 0xFF);
+    if (read == ImageFileRead::NotOpened) return;
+    if (read == ImageFileRead::WrongSize) {
+        imageLoaded = 0;
+        ShowMessage(mainMessages[TXT_IMAGE_SIZE_BIN]);
+        return;
+    }
+    imageLoaded = 1;
+    config.imageFileName = path;
+    showConfigName();
+
+    takeSetupValues(false);
+    showHoldTimes();
+    showInterfaceSettings();
+
+    // Data set 0 goes straight into the working view; check box states, the store and the data
+    // set flags stay as they are.
+    for (int i = 0; i < DATA_FIELD_COUNT; ++i) {
+        const std::uint8_t* entry = deviceImage + fieldEntryOffset(0, i);
+        FieldValues v{config.fieldVarType[i], config.fieldEnabled[i], 0, 0, 0, 0, 0};
+        decodeFieldEntry(entry, v);
+        config.fieldVarType[i] = v.varType;
+        config.fieldEnabled[i] = v.enabled;
+        config.fieldLength[i] = v.length;
+        config.fieldConversion[i] = v.conversion;
+        config.fieldOffset[i] = v.offset;
+        config.fieldColumn[i] = v.column;
+        config.fieldRow[i] = v.row;
+
+        const int t = entry[ENTRY_TYPE_CODE];
+        const bool defined =
+            t <= TYPE_CODE_LAST_ENABLED || (t >= TYPE_CODE_DISABLED && t <= TYPE_CODE_LAST_DISABLED);
+        if (defined || t == TYPE_CODE_NONE) {
+            confButtons[i]->Enabled = defined;
+            fieldCheckBoxes[i]->Caption = "";
+            fieldCheckBoxes[i]->Enabled = defined;
+        }
+    }
+}
+
+void TForm1::unpackDeviceImage() {
+    takeSetupValues(true);
+    for (int j = 0; j < 4; ++j) config.deviceIp[j] = setupBlock[SETUP_DEVICE_IP + j];
+    takeNetmask();
+    devicePortDigits[0] = setupBlock[SETUP_DEVICE_PORT];
+    devicePortDigits[1] = setupBlock[SETUP_DEVICE_PORT + 1];
+    config.devicePort = 100 * setupBlock[SETUP_DEVICE_PORT] + setupBlock[SETUP_DEVICE_PORT + 1];
+
+    posSettings[posRegisterNo] = setupBlock[SETUP_POS_REGISTER_NO];
+    posSettings[posScrollMode] = setupBlock[SETUP_POS_SCROLL_MODE];
+    posSettings[posFirstLine] = setupBlock[SETUP_POS_FIRST_LINE];
+    posSettings[posLineCount] = setupBlock[SETUP_POS_LINE_COUNT];
+    posSettings[posBackground] = setupBlock[SETUP_POS_BACKGROUND];
+    posSettings[posTransparency] = setupBlock[SETUP_POS_TRANSPARENCY];
+    posSettings[posColour] = setupBlock[SETUP_POS_COLOUR];
+
+    // Date and time are on exactly when the device has a row for them.
+    for (int i : {DATE_FIELD, TIME_FIELD}) {
+        const bool on = config.fieldRow[i] >= 1;
+        fieldCheckBoxes[i]->Checked = on;
+        config.fieldEnabled[i] = on ? 1 : 0;
+    }
+    showHoldTimes();
+    showInterfaceSettings();
+
+    std::copy_n(setupBlock + SETUP_NETWORK_RECORD, sizeof networkRecord, networkRecord);
+
+    // The name ends at the first '-' (which it keeps) or at its terminator; 14 characters at most
+    // without either.
+    const auto* name = reinterpret_cast<const char*>(setupBlock + SETUP_CONFIG_NAME);
+    int n = 14;
+    for (int p = 0; p < SETUP_CONFIG_NAME_SIZE - 1; ++p)
+        if (name[p] == '-' || name[p] == '\0') {
+            n = p + 1;
+            break;
+        }
+    configName.assign(name, std::size_t(n));
+    configName.erase(std::find(configName.begin(), configName.end(), '\0'), configName.end());
+
+    // The device sends no screen text, so the cells keep theirs.
+
+    decodeDataSets(*this);
+    for (String& description : config.fieldDescription) description.clear();
+    for (auto& descriptions : config.storeDescription)
+        for (String& description : descriptions) description.clear();
+
+    for (int d = 0; d < DATA_SET_COUNT; ++d) {
+        for (int i : {DATE_FIELD, TIME_FIELD}) {
+            config.storeColumn[i][d] = config.fieldColumn[i];
+            config.storeRow[i][d] = config.fieldRow[i];
+            config.storeEnabled[i][d] = config.fieldEnabled[i];
+            if (config.storeColumn[i][d] > 0) config.storeLength[i][d] = 8;
+        }
+        for (int k = 0; k < CELL_COUNT; ++k) config.cellMap[k][d] = 0;
+        if (config.dataSetEnabled[d] != 1) continue;
+        for (int i = 0; i < FIELD_COUNT; ++i) {
+            if (config.storeEnabled[i][d] != 1 || config.storeVarType[i][d] != 0) continue;
+            // Only a block that lies wholly on the screen is laid into the cell map.
+            const long long start =
+                (config.storeRow[i][d] - 1LL) * SCREEN_COLUMNS + config.storeColumn[i][d] - 1LL;
+            const long long length = config.storeLength[i][d];
+            if (start < 0 || start + length > CELL_COUNT) continue;
+            for (long long k = start; k < start + length; ++k) config.cellMap[k][d] = i + 1;
+        }
+    }
+
+    selectFirstDataSet(*this);
+    loadDataSetView();
+}
+
+void TForm1::unpackExtendedSection() {
+    const std::uint8_t* section = deviceImage + EXTENDED_POS_OFFSET;
+    config.posExtLimit40 = section[EXT_LIMIT40];
+    takeExtendedText(EXT_START_LENGTH, EXT_START_TEXT, EXT_DEFINITION_WIDTH, config.posExtStartLength,
+                     config.posExtStartText);
+    config.posExtShowHeader = section[EXT_SHOW_HEADER];
+    takeExtendedText(EXT_END_LENGTH, EXT_END_TEXT, EXT_DEFINITION_WIDTH, config.posExtEndLength,
+                     config.posExtEndText);
+    for (int k = 0; k < POS_KEYWORD_COUNT; ++k) {
+        const int entry = EXT_KEYWORDS + EXT_KEYWORD_STRIDE * k;
+        takeExtendedText(entry + EXT_KEYWORD_LENGTH, entry + EXT_KEYWORD_TEXT, EXT_KEYWORD_WIDTH,
+                         config.posExtKeywordLength[k], config.posExtKeyword[k]);
+        config.posExtKeywordAction[k] = section[entry + EXT_KEYWORD_ACTION];
+    }
+    config.posExtBlankMax = section[EXT_BLANK_MAX];
+    config.posExtBlankMode = section[EXT_BLANK_MODE];
+}

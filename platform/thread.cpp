@@ -53,8 +53,11 @@ struct SyncCall {
 // Copies of the posted call share one guard, so the waiting thread is released when the call
 // ran, or when the last copy was destroyed without running (the loop ended first).
 struct SyncGuard {
-    std::shared_ptr<SyncCall> call;
+    explicit SyncGuard(std::shared_ptr<SyncCall> c) : call(std::move(c)) {}
+    SyncGuard(const SyncGuard&) = delete;
+    SyncGuard& operator=(const SyncGuard&) = delete;
     ~SyncGuard() { call->finish(); }
+    std::shared_ptr<SyncCall> call;
 };
 
 } // namespace
@@ -194,7 +197,7 @@ void TThread::Synchronize(std::function<void()> method) {
         std::lock_guard lock(state_->mutex);
         state_->pending = call;
     }
-    auto guard = std::make_shared<SyncGuard>(SyncGuard{call});
+    auto guard = std::make_shared<SyncGuard>(call);
     platform::postToGuiThread([guard] {
         auto& c = *guard->call;
         {

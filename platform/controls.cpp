@@ -337,13 +337,18 @@ void TControl::linkParent() {
     linkedParent_ = now;
     if (now) {
         now->addChild(this);
-        if (now->clientWidget()) realize(now->clientWidget());
+        if (now->clientWidget() && Visible) realize(now->clientWidget());
     }
 }
 
 void TControl::propertyChanged(PropId id) {
     if (id == PropId::Layout) {
         linkParent();
+        return;
+    }
+    // A hidden control gets its widget when it is first shown (see realizeChildren).
+    if (id == PropId::Visible && !widget_ && Visible && linkedParent_ && linkedParent_->clientWidget()) {
+        realize(linkedParent_->clientWidget());
         return;
     }
     if (widget_) syncWidget(id);
@@ -440,7 +445,9 @@ void TWinControl::removeChild(TControl* c) {
 
 void TWinControl::realizeChildren() {
     if (!clientWidget()) return;
-    for (TControl* c : controls_) c->realize(clientWidget());
+    // Hidden controls (the text screen's 640 cells among them) cost no widget until shown.
+    for (TControl* c : controls_)
+        if (c->Visible) c->realize(clientWidget());
 }
 
 void TWinControl::SetFocus() {

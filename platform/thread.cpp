@@ -82,6 +82,7 @@ struct TThread::State {
     pid_t tid = 0;
     std::thread thread;
     std::shared_ptr<SyncCall> pending;
+    bool syncCancelled = false;
 };
 
 TThread::TThread() : state_(std::make_shared<State>()) {}
@@ -176,6 +177,7 @@ void TThread::CancelSynchronize() {
     std::shared_ptr<SyncCall> call;
     {
         std::lock_guard lock(state_->mutex);
+        state_->syncCancelled = true;
         call = state_->pending;
     }
     if (!call) return;
@@ -195,6 +197,7 @@ void TThread::Synchronize(std::function<void()> method) {
     call->method = std::move(method);
     {
         std::lock_guard lock(state_->mutex);
+        if (state_->syncCancelled) return;
         state_->pending = call;
     }
     auto guard = std::make_shared<SyncGuard>(call);

@@ -50,8 +50,8 @@ public:
     bool FreeOnTerminate = false;
 
     // From the GUI thread, when the owner of this thread goes away: a Synchronize that waits for
-    // the GUI thread and has not begun to run returns at once without running its call. A call
-    // that is running (the caller is inside it) is not affected.
+    // the GUI thread and has not begun to run returns at once without running its call, and so
+    // does every later one. A call that is running (the caller is inside it) is not affected.
     void CancelSynchronize();
 
 protected:

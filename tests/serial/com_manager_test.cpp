@@ -59,6 +59,8 @@ TEST_F(PortList, ListsPresentPortsUpToTwentyFiveInOrder) {
     COMManager->scanPorts(30); // never beyond the bound it was given, and only upward
     EXPECT_EQ(COMManager->maxPort, 30);
     EXPECT_TRUE(COMManager->hasPort(26));
+    COMManager->maxPort = INITIAL_SCAN_PORTS; // as the program has it
+    ports.rescan();
 }
 
 TEST_F(PortList, ArrivalFiresWhenTheListChangedOnly) {
@@ -122,7 +124,7 @@ TEST_F(PortList, ClosingUnlinksEvenAfterThePortNumberChanged) {
     serial.reset();
     for (int i = 0; i < COMManager->portList->Count(); ++i)
         EXPECT_EQ(COMManager->portList->Objects(i)->linkedSerial, nullptr);
-    a.vanish(); // a removal pass must not reach the freed component
+    ports.unlink(3); // a removal pass must not reach the freed component
     ports.rescan();
     EXPECT_FALSE(COMManager->hasPort(3));
 }

@@ -2,6 +2,7 @@
 // the receive events, and a port that vanishes while open.
 #include "serial_fixture.h"
 
+#include <filesystem>
 #include <termios.h>
 #include <thread>
 
@@ -292,6 +293,7 @@ TEST_F(SerialOnPty, VanishingPortClosesTheComponent) {
     int removed = 0, listRemovals = 0;
     serial->OnCOMRemoved = [&](TObject* sender) {
         EXPECT_EQ(sender, serial.get());
+        EXPECT_FALSE(COMManager->hasPort(PORT)); // (another test's terminal may take the name later)
         ++removed;
     };
     COMManager->onPortRemoval = [&](TObject*) { ++listRemovals; };
@@ -304,17 +306,26 @@ TEST_F(SerialOnPty, VanishingPortClosesTheComponent) {
     EXPECT_EQ(removed, 1);
     EXPECT_GE(listRemovals, 1);
     EXPECT_FALSE(serial->Active);
-    EXPECT_FALSE(COMManager->hasPort(PORT));
     EXPECT_EQ(serial->writeBuffer("x", 1), 0);
     EXPECT_EQ(serial->inQueueCount(), 0);
 }
 
 TEST_F(SerialOnPty, VanishingPortIsNoticedWithoutAnEventThread) {
+    // The port's link goes through a link of the test's own, as COM3 -> /dev/serial/by-id/...
+    // would; a terminal number can be taken again at once by a test running in parallel.
+    std::string byId = ports.path() + "/../by-id";
+    std::filesystem::create_directories(byId);
+    std::filesystem::create_symlink(pty->slavePath(), byId + "/adapter");
+    ports.link(PORT, byId + "/adapter");
+    ports.rescan();
+    pumpFor(20);
     int removed = 0;
     serial->OnCOMRemoved = [&](TObject*) { ++removed; };
     serial->Active = true;
+    ASSERT_TRUE(serial->Active);
     ASSERT_FALSE(serial->eventThread());
-    pty->vanish(); // the watch of the link's target folder sees the terminal go
+    pty->vanish();
+    std::filesystem::remove(byId + "/adapter"); // as udev removes the by-id link
     ASSERT_TRUE(pumpUntil([&] { return removed == 1; }));
     EXPECT_FALSE(serial->Active);
 }

@@ -4,9 +4,12 @@
 
 #include "core/messages.h"
 #include "core/model.h"
+#include "core/protocol.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/forms.h"
+
+#include <functional>
 
 class TSerial;
 class TSerExtDlg;
@@ -158,9 +161,52 @@ public:
     void WSocket1SessionConnected(TObject* sender, unsigned short errCode);
     void WSocket1SessionClosed(TObject* sender, unsigned short errCode);
 
+    // --- device link: programming, the requests, the serial receive side, the reply time-out ---
+    void tt1Click(TObject* sender);
+    void ZRFInfo1Click(TObject* sender);
+    void Einlesen1Click(TObject* sender);
+    void Button2Click(TObject* sender);
+    void SetAVRFuses1Click(TObject* sender);
+    void Zeichensatzladen1Click(TObject* sender);
+    void Videosignal1Click(TObject* sender);
+    void Firmware1Click(TObject* sender);
+    void RLXUhrsetzen1Click(TObject* sender);
+    void FirmwareInfo1Click(TObject* sender);
+    void Monitor1Click(TObject* sender);
+    void Serial1RxChar(TObject* sender);
+    void Timer1Timer(TObject* sender);
+    void Timer2Timer(TObject* sender);
+    void drainSerialInput();
+    void nudgeCursor();
+    // The operation steps both receive handlers share. A handler that has read `count` bytes
+    // and passed its own guards hands them over; the step of deviceJob acts on their start and
+    // sends what follows on `link`. Over TCP only the codes 1, 2, 3, 9, 10 and 11 have a step,
+    // and the end of programming and of a firmware upload closes WSocket1 before the pause.
+    void runReplyStep(DeviceLink link, const std::uint8_t* reply, int count);
+    // One write: Serial1's writeBuffer, or WSocket1's Send (which raises without a connection).
+    void sendOnLink(DeviceLink link, const void* data, int count);
+    // Serial1RxChar's work on `count` waiting bytes that `read` takes from the receive queue.
+    void handleSerialInput(int count, const std::function<int(std::uint8_t*, int)>& read);
+    // Opens Serial1 for a request; false (after the message) when opening raised.
+    bool openSerialForRequest(int failMessage);
+
 private:
     void createControls();
     TLabel* addLabel(TWinControl* parent, const String& name, const String& caption, int left, int top);
+    void createSerialLink();
+    void wireDeviceLink();
+    void sendOnChosenLink(const CommandFrame& frame);
+    void showProgress(int max, int captionMessage);
+    void discardSerialInput(int count, const std::function<int(std::uint8_t*, int)>& read);
+    void programStep(DeviceLink link, const std::uint8_t* reply, int count);
+    void deviceInfoStep(DeviceLink link, const std::uint8_t* reply, int count);
+    void readBackStep(DeviceLink link, const std::uint8_t* reply, int count);
+    void setClockStep(const std::uint8_t* reply, int count);
+    void videoStep(const std::uint8_t* reply, int count);
+    void uploadStep(DeviceLink link, const std::uint8_t* reply, int count, const std::uint8_t* source, int blocks,
+                    int progressMessage);
+    void firmwareInfoStep(const std::uint8_t* reply, int count);
+    void monitorStep(const std::uint8_t* bytes, int count);
 };
 
 extern TForm1* Form1;

@@ -167,6 +167,8 @@ void TForm1::createControls() {
     FlatPanel1 = control<TFlatPanel>(this, this, "FlatPanel1", 486, 187, 10, 10);
     FlatPanel1->Color = clRed;
     FlatPanel1->Visible = false;
+    // The device's serial link (device_link.cpp); the port-settings dialog below works on it.
+    createSerialLink();
     // The device's TCP link: a raw byte stream whose events come through the message loop.
     WSocket1 = new TWSocket(this);
     WSocket1->Name = "WSocket1";
@@ -227,6 +229,7 @@ void TForm1::createControls() {
     FlatCheckBox18->OnClick = handler(this, &TForm1::FlatCheckBox1Click);
     FlatCheckBox19->OnClick = handler(this, &TForm1::FlatCheckBox19Click);
     Button1->OnClick = handler(this, &TForm1::Button1Click);
+    wireDeviceLink();
     oeffnen1->OnClick = handler(this, &TForm1::oeffnen1Click);
     Speichernunter1->OnClick = handler(this, &TForm1::Speichernunter1Click);
     BINFile1->OnClick = handler(this, &TForm1::BINFile1Click);

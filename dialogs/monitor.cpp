@@ -1,8 +1,90 @@
 #include "dialogs/monitor.h"
 
+#include "core/main.h"
+#include "core/protocol.h"
+#include "platform/application.h"
+#include "platform/system.h"
+#include "serial/Serial.h"
+
 TForm16* Form16 = nullptr;
+
+namespace {
+
+template <class T> T* place(TForm* form, const String& name, int left, int top, int width, int height) {
+    auto* c = new T(form);
+    c->Name = name;
+    c->SetBounds(left, top, width, height);
+    c->Parent = form;
+    return c;
+}
+
+} // namespace
 
 TForm16::TForm16(TComponent* owner) : TForm(owner) {
     Name = "Form16";
     Caption = "Form16";
+    ClientWidth = 632;
+    ClientHeight = 327;
+    BorderStyle = bsSingle;
+    Position = poScreenCenter;
+
+    ListView1 = place<TListView>(this, "ListView1", 8, 8, 616, 272);
+    ListView1->ViewStyle = vsReport;
+    ListView1->Color = clGray;
+    ListView1->Font.Name = "Courier";
+    ListView1->Font.Color = clWhite;
+    ListView1->Columns = {{"Daten (Hex)", 400}, {"Daten (ASCII)", 180}};
+    ListView1->columnsChanged();
+
+    BitBtn1 = place<TBitBtn>(this, "BitBtn1", 8, 290, 32, 28);
+    BitBtn2 = place<TBitBtn>(this, "BitBtn2", 48, 290, 32, 28);
+    BitBtn3 = place<TBitBtn>(this, "BitBtn3", 88, 290, 32, 28);
+    FlatPanel1 = place<TFlatPanel>(this, "FlatPanel1", 132, 299, 17, 10);
+    FlatPanel1->Color = clRed;
+    FlatPanel1->BevelOuter = bvNone;
+    SpeedButton1 = place<TSpeedButton>(this, "SpeedButton1", 544, 290, 80, 28);
+    SpeedButton1->Caption = "abbrechen";
+
+    BitBtn1->OnClick = handler(this, &TForm16::BitBtn1Click);
+    BitBtn2->OnClick = handler(this, &TForm16::BitBtn2Click);
+    BitBtn3->OnClick = handler(this, &TForm16::BitBtn3Click);
+    SpeedButton1->OnClick = handler(this, &TForm16::SpeedButton1Click);
+    OnClose = handler(this, &TForm16::FormClose);
+}
+
+void TForm16::BitBtn2Click(TObject*) {
+    FlatPanel1->Color = clRed;
+    BitBtn2->Tag = 1;
+}
+
+void TForm16::BitBtn3Click(TObject*) {
+    FlatPanel1->Color = clGreen;
+    BitBtn2->Tag = 0;
+}
+
+void TForm16::BitBtn1Click(TObject*) {
+    // Paused first, so that receive events already queued are handled (and dropped) before the
+    // list goes.
+    BitBtn2->Tag = 1;
+    FlatPanel1->Color = clRed;
+    std::uint32_t start = GetTickCount();
+    do {
+        Application->ProcessMessages();
+    } while (GetTickCount() - start <= std::uint32_t(MONITOR_CLEAR_WAIT_MS));
+    for (int rows = ListView1->ItemCount(); rows > 0; --rows) ListView1->DeleteItem(0);
+    ListView1->Tag = 0;
+    BitBtn2->Tag = 0;
+    FlatPanel1->Color = clGreen;
+}
+
+void TForm16::SpeedButton1Click(TObject*) {
+    Close();
+}
+
+void TForm16::FormClose(TObject*, TCloseAction&) {
+    if (!Form1) return;
+    Form1->Serial1->Active = false;
+    deviceJob = JOB_IDLE;
+    Form1->Timer1->Tag = 0;  // blockIndex
+    Form1->Serial1->Tag = 0; // eepromCommandSent
 }

@@ -1125,6 +1125,16 @@ void TListView::itemChanged(int index) {
             w->setText(int(i) + 1, toQ(items_[std::size_t(index)]->SubItems[i]));
     }
 }
+void TListView::DeleteItem(int index) {
+    if (index < 0 || index >= ItemCount()) return;
+    items_.erase(items_.begin() + index);
+    for (int i = index; i < ItemCount(); ++i) items_[std::size_t(i)]->Index = i;
+    if (selected_ == index)
+        selected_ = -1;
+    else if (selected_ > index)
+        --selected_;
+    if (widget_) delete static_cast<QTreeWidget*>(widget_)->takeTopLevelItem(index);
+}
 void TListView::ClearItems() {
     items_.clear();
     selected_ = -1;

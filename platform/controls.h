@@ -495,6 +495,7 @@ public:
 
     TListItem* AddItem(const String& caption, std::vector<String> subItems = {});
     void ClearItems();
+    void DeleteItem(int index); // nothing for an index outside the list
     int ItemCount() const { return int(items_.size()); }
     TListItem* Item(int i) { return items_.at(std::size_t(i)).get(); }
     int Selected() const { return selected_; } // -1: no row selected

@@ -1,5 +1,6 @@
 #include "dialogs/felder.h"
 
+#include "core/device_image.h"
 #include "core/main.h"
 #include "platform/sysutils.h"
 
@@ -10,12 +11,6 @@ std::int32_t editedField = 0;
 std::uint8_t maxFieldLength = 0;
 
 namespace {
-
-// Field tables of the device image: one 256-byte block per data set, 8 bytes per data field,
-// the field's longest length in the entry's first byte.
-constexpr int fieldTableStart = 0x1c52;
-constexpr int fieldTableBlock = 256;
-constexpr int fieldEntrySize = 8;
 
 template <class T> T* control(TForm* form, const String& name, int left, int top, int width, int height) {
     auto* c = new T(form);
@@ -88,8 +83,8 @@ void TForm2::FormShow(TObject*) {
     editedField = Tag;
     int d = currentDataSet();
     bool known = editedField >= 1 && editedField <= DATA_FIELD_COUNT && d >= 0 && d < DATA_SET_COUNT;
-    maxFieldLength =
-        known ? deviceImage[fieldTableStart + fieldTableBlock * d + fieldEntrySize * (editedField - 1)] : 0;
+    // The loaded image's field table holds the longest length the device allows for the field.
+    maxFieldLength = known ? deviceImage[fieldEntryOffset(d, editedField - 1) + ENTRY_LENGTH] : 0;
     // The length edit corrects itself to the maximum, so a stored length above it shows as the maximum.
     FlatEdit1->Text = known ? IntToStr(config.fieldLength[editedField - 1]) : String("0");
     FlatEdit1Change(FlatEdit1); // also when the text was already there from the last showing

@@ -37,7 +37,7 @@ void EditorTest::TearDown() {
 }
 
 void EditorTest::setMaxLength(int i, int maxLength, int d) {
-    deviceImage[FIELD_TABLE_START + 256 * d + 8 * i] = std::uint8_t(maxLength);
+    deviceImage[fieldEntryOffset(d, i) + ENTRY_LENGTH] = std::uint8_t(maxLength);
 }
 
 void EditorTest::storeField(int d, int i, int varType, int length, bool enabled, int at,

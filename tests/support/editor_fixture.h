@@ -5,6 +5,7 @@
 // start values, and small helpers that act on the text screen as the user does.
 
 #include "app/program.h"
+#include "core/device_image.h"
 #include "core/main.h"
 #include "dialogs/felder.h"
 #include "platform/testing.h"
@@ -15,8 +16,6 @@
 #include <vector>
 
 namespace testsupport {
-
-constexpr int FIELD_TABLE_START = 0x1c52; // device image: field tables, 256 bytes per data set
 
 class EditorTest : public ::testing::Test {
 protected:

@@ -114,6 +114,9 @@ void TForm1::oeffnen1Click(TObject*) {
     SpeedButton1->Tag = current;
     // The button shown pressed is the data set shown.
     dataSetButtons[current]->Down = true;
+    // The placed flags were just read with the store; loadDataSetView does not copy them, and
+    // the working view would keep those of the configuration open before.
+    for (int i = 0; i < DATA_FIELD_COUNT; ++i) config.fieldPlaced[i] = config.storePlaced[i][current];
     loadDataSetView();
     Speichernunter1->Tag = 0;
 }

@@ -242,9 +242,11 @@ void TForm1::unpackDeviceImage() {
     posSettings[posTransparency] = setupBlock[SETUP_POS_TRANSPARENCY];
     posSettings[posColour] = setupBlock[SETUP_POS_COLOUR];
 
-    // Date and time are on exactly when the device has a row for them.
+    // Date and time are on exactly when the device has a row for them, at the device's
+    // position: switching the box on must not place them anew.
     for (int i : {DATE_FIELD, TIME_FIELD}) {
         const bool on = config.fieldRow[i] >= 1;
+        if (on && !fieldCheckBoxes[i]->Checked) config.fieldPlaced[i] = 1;
         fieldCheckBoxes[i]->Checked = on;
         config.fieldEnabled[i] = on ? 1 : 0;
     }

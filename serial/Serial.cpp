@@ -299,15 +299,16 @@ bool TSerial::openPort() {
         device.reset();
     }
     portHandle = device;
-    if (ok && mask != 0) {
-        eventLink_ = std::make_shared<TSerialEventLink>();
-        new TSerThread(this, eventLink_, portHandle);
-    }
     setBodies(!ok ? Bodies::Closed : ntPlatform ? Bodies::Overlapped : Bodies::Direct);
     storeActive(ok);
     if (ok) {
         openedPort = COMPort;
         if (COMManager) COMManager->linkPort(this);
+    }
+    // The thread starts last: handlers on the event thread see the component complete.
+    if (ok && mask != 0) {
+        eventLink_ = std::make_shared<TSerialEventLink>();
+        new TSerThread(this, eventLink_, portHandle);
     }
     return ok;
 }

@@ -141,3 +141,21 @@ TEST_F(ProtocolMonitor, KeepsTheNewest64RowsAndClears) {
 }
 
 } // namespace
+
+namespace {
+
+// With TCP/IP chosen the serial handler drops everything, the monitor's bytes too.
+TEST_F(ProtocolMonitor, SerialBytesAreDroppedWhileTcpIsChosen) {
+    useSerialLink = 0;
+    platform::testing::whenModal([&](TForm& form) {
+        Form16->BitBtn3->userClick();
+        deliver(Bytes(20, 0x41));
+        EXPECT_TRUE(rows().empty());
+        EXPECT_EQ(Form1->Serial1->inQueueCount(), 0); // read, not left waiting
+        form.Close();
+    });
+    Form1->Monitor1->Click();
+    useSerialLink = 1;
+}
+
+} // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <chrono>
 #include <cstring>
 
@@ -243,6 +245,46 @@ TEST_F(ProtocolRequests, FirmwareFileSizesDecideThePages) {
         EXPECT_FALSE(Form1->Serial1->Active);
         EXPECT_TRUE(ProtocolSetup::messageTexts().empty());
     }
+}
+
+} // namespace
+
+namespace {
+
+// The drain empties the queue, however full, and lets window messages run for more than 10 ms.
+TEST_F(ProtocolRequests, DrainEmptiesTheQueueInPortionsAndLetsMessagesRun) {
+    Form1->Serial1->Active = true;
+    ASSERT_TRUE(sim().waitUntil([&] { return sim().linkOpen(); }, 2000ms));
+    sim().send(Bytes(3000, 0x44));
+    // No message runs meanwhile, so no receive event takes them.
+    ASSERT_TRUE(sim().waitUntil([&] { return Form1->Serial1->inQueueCount() >= 3000; }, 3000ms));
+    // A receive event during the drain's wait leaves the bytes alone: only the drain takes them.
+    deviceJob = JOB_DEVICE_INFO;
+    replyThreshold = 1 << 30;
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    std::uint32_t start = GetTickCount();
+    Form1->drainSerialInput();
+    EXPECT_GT(GetTickCount() - start, 10u);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(Form1->Serial1->inQueueCount(), 0);
+    EXPECT_TRUE(sim().receivedBytes().empty());
+}
+
+TEST_F(ProtocolRequests, VideoMenuShowsTheDialogAndTheHiddenButtonSetsTheFuses) {
+    TForm* shown = nullptr;
+    platform::testing::whenModal([&](TForm& form) {
+        shown = &form;
+        form.Close();
+    });
+    Form1->Videosignal1->Click();
+    EXPECT_EQ(shown, Form10);
+    EXPECT_TRUE(sim().receivedBytes().empty());
+
+    Form1->Button2->Click();
+    ASSERT_TRUE(sim().waitForSteps(1, 2000ms));
+    EXPECT_EQ(sim().receivedBytes(), bytesOf(CMD_SET_FUSES));
+    EXPECT_EQ(replyThreshold, WAIT_ACK);
 }
 
 } // namespace

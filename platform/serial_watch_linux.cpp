@@ -134,27 +134,35 @@ void restartPortWatch() {
     if (Interest* i = add(deviceRoot())) i->nodes = true;
     std::string folder = portFolder();
     if (folder.empty()) return;
-    if (Interest* i = add(folder)) i->links = true;
-    // The folders of the links' targets, both the link's own target (a /dev/serial/by-id name,
-    // a pseudo-terminal) and the device it resolves to. For a target that does not exist yet,
-    // the nearest folder that does, for the name of the next step.
+    // For a path that does not exist yet, the nearest folder that does, for the name of the
+    // next step (the user makes the port folder while the program runs, udev makes by-id).
     std::error_code error;
+    auto addNearest = [&](fs::path path) {
+        while (path.has_parent_path() && path.parent_path() != path) {
+            fs::path parent = path.parent_path();
+            if (fs::is_directory(parent, error)) {
+                if (Interest* i = add(parent)) i->names.insert(path.filename());
+                return;
+            }
+            path = parent;
+        }
+    };
+    if (!fs::is_directory(folder, error)) {
+        fs::path path = fs::path(folder).lexically_normal();
+        addNearest(path.has_filename() ? path : path.parent_path());
+        return;
+    }
+    if (Interest* i = add(folder)) i->links = true;
+    // The folders of the links' targets: the link's own target (a /dev/serial/by-id name, a
+    // pseudo-terminal) and the device it resolves to.
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         std::string name = entry.path().filename();
         if (!isPortLink(name.c_str()) || !entry.is_symlink(error)) continue;
         fs::path target = fs::read_symlink(entry.path(), error);
         if (error) continue;
         if (target.is_relative()) target = fs::path(folder) / target;
-        for (fs::path path : {target.lexically_normal(), fs::weakly_canonical(target, error)}) {
-            while (path.has_parent_path() && path.parent_path() != path) {
-                fs::path parent = path.parent_path();
-                if (fs::is_directory(parent, error)) {
-                    if (Interest* i = add(parent)) i->names.insert(path.filename());
-                    break;
-                }
-                path = parent;
-            }
-        }
+        for (fs::path path : {target.lexically_normal(), fs::weakly_canonical(target, error)})
+            addNearest(path);
     }
 }
 

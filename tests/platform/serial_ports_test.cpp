@@ -190,3 +190,23 @@ TEST_F(SerialPorts, WatchReportsArrivalAndRemoval) {
     platform::testing::pumpFor(50);
     EXPECT_TRUE(seen.empty());
 }
+
+TEST_F(SerialPorts, PortFolderMadeWhileRunningIsWatched) {
+    std::string later = root + "/later/ports";
+    setPortFolder(later);
+    std::vector<DeviceChangeMessage> seen;
+    int hook = hookPortChanges([&](DeviceChangeMessage& m) {
+        seen.push_back(m);
+        return false;
+    });
+    fs::create_directories(later);
+    ASSERT_TRUE(platform::testing::pumpUntil([&] { return !seen.empty(); }, 2000));
+    seen.clear();
+    PtyPair pty;
+    fs::create_symlink(pty.slavePath(), later + "/COM2");
+    ASSERT_TRUE(platform::testing::pumpUntil([&] { return !seen.empty(); }, 2000));
+    EXPECT_TRUE(seen.front().arrival);
+    EXPECT_TRUE(seen.front().portDevice);
+    EXPECT_TRUE(serialPortPresent(2));
+    unhookPortChanges(hook);
+}

@@ -133,12 +133,7 @@ void TForm1::tt1Click(TObject*) {
         for (int k = 0; k < CELL_COUNT; ++k) config.cellMap[k][d] = cells[k]->Tag;
     }
 
-    try {
-        Serial1->Active = true;
-    } catch (const std::exception&) {
-        ShowMessage(mainMessages[TXT_PROGRAM_PORT_FAILED]);
-        return;
-    }
+    if (!openSerialForRequest(TXT_PROGRAM_PORT_FAILED)) return;
 
     for (int k = 0; k < CELL_COUNT; ++k) {
         if (cells[k]->Caption.get().empty()) cells[k]->Caption = " ";

@@ -13,8 +13,8 @@ namespace {
 
 using namespace testsupport;
 
-struct StartUp : FilesTest {
-    StartUp() { startLate = true; }
+struct FilesStartUp : FilesTest {
+    FilesStartUp() { startLate = true; }
 };
 
 void writeDefaultConfiguration(const std::filesystem::path& folder, const ImageBuilder& image) {
@@ -34,7 +34,7 @@ void writeDefaultConfiguration(const std::filesystem::path& folder, const ImageB
     resetMainGlobals();
 }
 
-TEST_F(StartUp, LoadsDefaultVkmFromTheWorkingFolder) {
+TEST_F(FilesStartUp, LoadsDefaultVkmFromTheWorkingFolder) {
     ImageBuilder image;
     image.present({0, 1});
     image.entry(1, 0, 4, 0, 0, 0, 1, 1);
@@ -62,7 +62,7 @@ TEST_F(StartUp, LoadsDefaultVkmFromTheWorkingFolder) {
 
 // The status display shows the defaults first and the loaded values once the file is read: a
 // size message from the image file comes between the two.
-TEST_F(StartUp, ShowsTheDefaultsBeforeTheLoadedValues) {
+TEST_F(FilesStartUp, ShowsTheDefaultsBeforeTheLoadedValues) {
     ImageBuilder image;
     Bytes shortImage = image.bytes;
     shortImage.pop_back();
@@ -84,7 +84,7 @@ TEST_F(StartUp, ShowsTheDefaultsBeforeTheLoadedValues) {
     EXPECT_EQ(imageLoaded, 0);
 }
 
-TEST_F(StartUp, WithoutDefaultVkmTheDefaultsStay) {
+TEST_F(FilesStartUp, WithoutDefaultVkmTheDefaultsStay) {
     startProgram();
     EXPECT_EQ(autoLoadPending, 0);
     EXPECT_EQ(imageLoaded, 0);
@@ -100,9 +100,9 @@ TEST_F(StartUp, WithoutDefaultVkmTheDefaultsStay) {
     EXPECT_EQ(recorder().fileDialogs.size(), 1u);
 }
 
-using Windows = FilesTest;
+using FilesWindows = FilesTest;
 
-TEST_F(Windows, TheInformationWindowsKeyOpensTheSystemMenuForTheRest) {
+TEST_F(FilesWindows, TheInformationWindowsKeyOpensTheSystemMenuForTheRest) {
     ASSERT_FALSE(Form1->Expert1->Visible.get());
     Form7->Button1->userKeyDown('A', 0);
     Form7->Button1->userKeyDown(VK_RETURN, 0);
@@ -133,7 +133,7 @@ TEST_F(Windows, TheInformationWindowsKeyOpensTheSystemMenuForTheRest) {
     EXPECT_TRUE(Form1->Expert1->Visible.get());
 }
 
-TEST_F(Windows, TheDialogsStartAsDesigned) {
+TEST_F(FilesWindows, TheDialogsStartAsDesigned) {
     EXPECT_EQ(Form6->Caption.get(), "Programmierung");
     EXPECT_EQ(Form6->ProgressBar1->Min.get(), 0);
     EXPECT_EQ(Form6->ProgressBar1->Max.get(), 268);

@@ -160,6 +160,7 @@ public:
     void RS2321Click(TObject* sender);
     void WSocket1SessionConnected(TObject* sender, unsigned short errCode);
     void WSocket1SessionClosed(TObject* sender, unsigned short errCode);
+    void WSocket1DataAvailable(TObject* sender, unsigned short errCode);
 
     // --- device link: programming, the requests, the serial receive side, the reply time-out ---
     void tt1Click(TObject* sender);

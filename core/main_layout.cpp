@@ -238,4 +238,5 @@ void TForm1::createControls() {
     Einstellungen1->OnClick = handler(this, &TForm1::RS2321Click);
     WSocket1->OnSessionConnected = handler(this, &TForm1::WSocket1SessionConnected);
     WSocket1->OnSessionClosed = handler(this, &TForm1::WSocket1SessionClosed);
+    WSocket1->OnDataAvailable = handler(this, &TForm1::WSocket1DataAvailable);
 }

@@ -1,7 +1,8 @@
-// Link choice (RS232 or TCP/IP), the TCP connection to the device and its lamp, and closing both
-// links with the main window.
+// Link choice (RS232 or TCP/IP), the TCP connection to the device and its lamp, the TCP receive
+// handler, and closing both links with the main window.
 #include "core/tcp_link.h"
 #include "core/main.h"
+#include "core/protocol.h"
 
 #include "dialogs/login.h"
 #include "platform/dialogs.h"
@@ -11,7 +12,25 @@
 #include "serial/SerAddons.h"
 #include "serial/Serial.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+// TCP is a byte stream: a reply may come in pieces. The start of one that has not fully come
+// waits here, as it would in the serial receive queue. It answers the program's last send within
+// the running operation; after a further send, in another operation or on a new connection it is
+// stale and goes.
+struct PendingReply {
+    std::uint8_t bytes[BLOCK_SIZE];
+    int count = 0;
+    unsigned long long sendCount = 0;
+    int job = JOB_IDLE;
+};
+PendingReply pending;
+
+} // namespace
 
 void TForm1::RadioButton1Click(TObject*) {
     // Closing reports the end at once, through WSocket1SessionClosed.
@@ -79,6 +98,7 @@ void TForm1::RS2321Click(TObject*) {
 }
 
 void TForm1::WSocket1SessionConnected(TObject*, unsigned short errCode) {
+    pending.count = 0;
     // A failed attempt is followed by WSocket1SessionClosed, which closes the dialog.
     if (errCode != 0) return;
     FlatPanel1->Color = clGreen;
@@ -87,6 +107,7 @@ void TForm1::WSocket1SessionConnected(TObject*, unsigned short errCode) {
 }
 
 void TForm1::WSocket1SessionClosed(TObject*, unsigned short) {
+    pending.count = 0;
     FlatPanel1->Color = clRed;
     Einstellungen1->Caption = mainMessages[TXT_MENU_CONNECT];
     Form15->Close();
@@ -94,5 +115,35 @@ void TForm1::WSocket1SessionClosed(TObject*, unsigned short) {
 
 void TForm1::FormClose(TObject*, TCloseAction&) {
     if (FlatPanel1->Color == clGreen) WSocket1->Close();
-    if (Serial1) Serial1->Active = false;
+    Serial1->Active = false;
+}
+
+void TForm1::WSocket1DataAvailable(TObject*, unsigned short) {
+    std::uint8_t buffer[BLOCK_SIZE + TCP_READ_MAX];
+    int count = 0;
+    if (pending.count > 0 && pending.sendCount == WSocket1->SendCount() && pending.job == deviceJob) {
+        std::memcpy(buffer, pending.bytes, std::size_t(pending.count));
+        count = pending.count;
+    }
+    pending.count = 0;
+    int received = WSocket1->Receive(buffer + count, TCP_READ_MAX);
+    if (received > 0) count += received;
+
+    if (useSerialLink != 0) return;
+    bool awaited = Timer1->Enabled || deviceJob == JOB_MONITOR;
+    if (count <= replyThreshold) {
+        // Not all of the reply is here yet; the rest comes with a later event.
+        if (awaited && count > 0 && count <= int(sizeof pending.bytes)) {
+            std::memcpy(pending.bytes, buffer, std::size_t(count));
+            pending.count = count;
+            pending.sendCount = WSocket1->SendCount();
+            pending.job = deviceJob;
+        }
+        return;
+    }
+    // A reply after the time-out, or after its operation ended.
+    if (!awaited) return;
+    // Only programming, device information, read-back, firmware upload, firmware information
+    // and the monitor have a step here; what the step does not use of the bytes is dropped.
+    runReplyStep(DeviceLink::Tcp, buffer, count);
 }

@@ -5,6 +5,8 @@
 #include "dialogs/login.h"
 #include "platform/netinfo.h"
 #include "platform/wsocket.h"
+#include "serial/SerAddons.h"
+#include "serial/Serial.h"
 
 #include <optional>
 
@@ -141,19 +143,23 @@ TEST_F(LinkChoice, EveryEndOfTheConnectionTurnsTheLampRed) {
         std::function<void(testsupport::DeviceSimulator&)> end;
         const char* settingsCaption;
         bool lampVisible;
+        bool serialOpenAfter;
     } cases[] = {
-        {"device drops it", [](testsupport::DeviceSimulator& device) { device.dropLink(); }, "main 29", true},
+        {"device drops it", [](testsupport::DeviceSimulator& device) { device.dropLink(); }, "main 29", true,
+         true},
         {"RS232 chosen", [](testsupport::DeviceSimulator&) { Form1->RadioButton1->Checked = true; },
-         "main 28", false},
+         "main 28", false, true},
         {"main window closes",
          [](testsupport::DeviceSimulator&) {
              TCloseAction action = caHide;
              Form1->OnClose(Form1, action);
          },
-         "main 29", true},
+         "main 29", true, false},
     };
     for (const Case& c : cases) {
         connectToSimulator();
+        Form1->Serial1->Active = true;
+        ASSERT_TRUE(Form1->Serial1->Active);
         sim->clearRecord();
         c.end(*sim);
         EXPECT_TRUE(pumpUntil([] { return Form1->FlatPanel1->Color == clRed; }, 3000)) << c.what;
@@ -161,7 +167,26 @@ TEST_F(LinkChoice, EveryEndOfTheConnectionTurnsTheLampRed) {
         EXPECT_EQ(Form1->FlatPanel1->Visible.get(), c.lampVisible) << c.what;
         EXPECT_TRUE(sim->waitUntil([&] { return !sim->linkOpen(); }, 3s)) << c.what;
         EXPECT_TRUE(recorder().messages.empty()) << c.what;
+        EXPECT_EQ(Form1->Serial1->Active, c.serialOpenAfter) << c.what;
     }
+}
+
+TEST_F(LinkChoice, SettingsInRs232ModeRunThePortDialogAndOpenThePortWhateverItsOutcome) {
+    for (bool confirm : {false, true}) {
+        bool closedDuringDialog = false;
+        whenModal([&](TForm& form) {
+            EXPECT_EQ(&form, FormCOMSetup);
+            closedDuringDialog = !Form1->Serial1->Active;
+            (confirm ? FormCOMSetup->ButtonOk : FormCOMSetup->ButtonAbort)->Click();
+        });
+        Form1->Einstellungen1->Click();
+        EXPECT_EQ(platform::testing::pendingModalActions(), 0u);
+        EXPECT_TRUE(closedDuringDialog) << confirm;
+        EXPECT_TRUE(Form1->Serial1->Active) << confirm;
+        EXPECT_TRUE(serialSim->waitUntil([&] { return serialSim->linkOpen(); }, 3s)) << confirm;
+    }
+    EXPECT_EQ(Form1->FlatPanel1->Color.get(), clRed);
+    EXPECT_TRUE(recorder().messages.empty());
 }
 
 TEST_F(LinkChoice, RefusedAttemptClosesTheDialogWithoutAMessage) {

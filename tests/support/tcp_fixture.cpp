@@ -3,6 +3,11 @@
 #include "dialogs/login.h"
 #include "platform/netinfo.h"
 #include "platform/wsocket.h"
+#include "serial/Serial.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 
 #include <random>
 #include <sstream>
@@ -16,9 +21,15 @@ void TcpLinkTest::SetUp() {
     std::filesystem::create_directories(folder_);
     std::filesystem::current_path(folder_);
 
+    // The link state as the process starts (a test binary may run several tests in one process).
+    config = zrf{};
     useSerialLink = 1;
     deviceJob = 0;
     replyThreshold = 0;
+    monitorRowBytes = 0;
+    imageLoaded = 0;
+    atmVariant = 0;
+    firmwarePages = 0;
     platform::testing::replaceHostLookup(
         [](String& name) {
             name = "testhost";
@@ -29,10 +40,16 @@ void TcpLinkTest::SetUp() {
         });
 
     recorder().clear();
+    ports_ = std::make_unique<PortFolder>();
+    serialSim = DeviceSimulator::startPty();
+    ports_->link(1, serialSim->slavePath());
+    ports_->rescan();
     createProgramWindows(); // without a language file: its message is not this test's
     recorder().clear();
     for (int i = 0; i < MAIN_MESSAGE_COUNT; ++i) mainMessages[std::size_t(i)] = "main " + std::to_string(i);
     loginMessages[TXT_LOGIN_INVALID] = "login 0";
+    Form1->Serial1->COMPort = 1;
+    ASSERT_EQ(Form1->Serial1->COMPort.get(), 1);
     sim = DeviceSimulator::startTcp(DeviceSimulator::loopbackAddressForProcess());
     ASSERT_TRUE(sim);
 }
@@ -40,6 +57,8 @@ void TcpLinkTest::SetUp() {
 void TcpLinkTest::TearDown() {
     Application->destroyForms();
     sim.reset();
+    serialSim.reset();
+    ports_.reset();
     platform::testing::replaceHostLookup({}, {});
     recorder().clear();
     std::filesystem::current_path(previousFolder_);
@@ -80,6 +99,17 @@ void TcpLinkTest::connectToSimulator() {
     ASSERT_EQ(Form1->FlatPanel1->Color.get(), clGreen);
     ASSERT_TRUE(sim->waitUntil([&] { return sim->linkOpen(); }, std::chrono::seconds(3)));
     recorder().messages.clear();
+}
+
+bool TcpLinkTest::pumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+bool TcpLinkTest::operationOver() {
+    return deviceJob == 0 || !Form1->Timer1->Enabled;
 }
 
 } // namespace testsupport

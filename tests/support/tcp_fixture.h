@@ -2,17 +2,20 @@
 
 // A fixture for the main window's TCP link: the program's windows in a fresh working folder, the
 // message tables filled with texts that name their entry ("main 29", "login 0"), the PC's own
-// address answered by the test instead of the host's name service, and a device simulator on a
-// loopback address of this test's own.
+// address answered by the test instead of the host's name service, a device simulator on a
+// loopback address of this test's own, and a second one on a pseudo-terminal at COM1, where the
+// serial port that every request opens (and the serial-only requests write to) leads.
 
 #include "app/program.h"
 #include "core/main.h"
 #include "platform/testing.h"
 #include "tests/support/device_simulator.h"
+#include "tests/support/serial_port_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,13 +38,22 @@ protected:
     // Opens the connect dialog through the menu, types `address` and presses "verbinden"; returns
     // when the dialog has closed.
     static void connectThroughDialog(const std::string& address);
-    // chooseTcp and connectThroughDialog to the simulator; the lamp is then green.
+    // chooseTcp and connectThroughDialog to the simulator; the lamp is then green and the
+    // message record empty.
     void connectToSimulator();
 
-    std::unique_ptr<DeviceSimulator> sim;
+    // Runs the message loop until `done` holds or `timeoutMs` passes; returns done().
+    static bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+    // The running operation has ended one way or another: deviceJob back to 0, or the reply
+    // timer stopped.
+    static bool operationOver();
+
+    std::unique_ptr<DeviceSimulator> sim;       // TCP, the device under test
+    std::unique_ptr<DeviceSimulator> serialSim; // pty at COM1
 
 private:
     std::filesystem::path previousFolder_, folder_;
+    std::unique_ptr<PortFolder> ports_;
 };
 
 } // namespace testsupport

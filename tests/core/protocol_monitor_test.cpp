@@ -48,15 +48,25 @@ protected:
     void TearDown() override { setup.reset(); }
     DeviceSimulator& sim() { return setup->device(); }
 
-    // Sends `bytes` and lets the program take them.
+    // Sends `bytes` and lets the program take all of them from the serial queue.
     void deliver(const Bytes& bytes, std::size_t chunk = 0) {
-        std::size_t before = sim().sentBytes().size();
+        if (!counting) {
+            // The port is open now; every read the program makes is counted from here on.
+            auto read = Form1->Serial1->readBuffer;
+            Form1->Serial1->readBuffer = [this, read](void* buffer, int count) {
+                int n = read(buffer, count);
+                taken += std::size_t(std::max(n, 0));
+                return n;
+            };
+            counting = true;
+        }
+        std::size_t until = taken + bytes.size();
         sim().send(bytes, chunk);
-        sim().waitUntil([&] { return sim().sentBytes().size() >= before + bytes.size(); }, 3000ms);
-        ProtocolSetup::pumpUntil([] { return Form1->Serial1->inQueueCount() == 0; }, 3000);
-        ProtocolSetup::pumpUntil([] { return false; }, 30);
+        EXPECT_TRUE(ProtocolSetup::pumpUntil([&] { return taken >= until; }, 5000));
     }
 
+    bool counting = false;
+    std::size_t taken = 0;
     std::unique_ptr<ProtocolSetup> setup;
 };
 

@@ -143,8 +143,8 @@ TEST_F(ProtocolRequests, FusesAndLateBytesGetNoAnswer) {
     sim().send(ACK + Bytes(64, 0x33));
     ASSERT_TRUE(sim().waitUntil([&] { return sim().sent().size() >= 2; }, 2000ms));
     idle(300);
+    EXPECT_TRUE(ProtocolSetup::pumpUntil([] { return Form1->Serial1->inQueueCount() == 0; }, 3000));
     EXPECT_EQ(sim().receivedBytes(), bytesOf(CMD_SET_FUSES));
-    EXPECT_EQ(Form1->Serial1->inQueueCount(), 0);
     EXPECT_TRUE(Form1->Serial1->Active);
     EXPECT_EQ(deviceJob, JOB_IDLE);
     EXPECT_TRUE(ProtocolSetup::messageTexts().empty());

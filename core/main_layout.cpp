@@ -202,7 +202,7 @@ void TForm1::createControls() {
     Timer2->Enabled = false;
     Timer2->Interval = 200;
 
-    auto dialog = [this](auto* d, const String& name, const String& filter) {
+    auto dialog = [](auto* d, const String& name, const String& filter) {
         d->Name = name;
         d->Filter = filter;
         return d;

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 #include <vector>
 
 using namespace testsupport;
@@ -140,10 +141,28 @@ void report(const char* name, Transfer what, int runs) {
         turn.insert(turn.end(), r.turnaroundMs.begin(), r.turnaroundMs.end());
     }
     std::printf(
-        "%-11s at %d baud, %d/%d runs ok: line-time minimum %.1f ms, transfer median %.4fx, worst %.4fx; "
-        "turnaround beyond line time median %.3f ms, p99 %.3f ms\n",
-        name, baud, ok, runs, minimum, percentile(ratios, 0.5), percentile(ratios, 1.0),
-        percentile(turn, 0.5), percentile(turn, 0.99));
+        "%-11s at %d baud, %d/%d runs ok: line-time minimum %.1f ms, transfer best %.4fx, median %.4fx, "
+        "worst %.4fx; turnaround beyond line time median %.3f ms, p99 %.3f ms\n",
+        name, baud, ok, runs, minimum, percentile(ratios, 0.0), percentile(ratios, 0.5),
+        percentile(ratios, 1.0), percentile(turn, 0.5), percentile(turn, 0.99));
+}
+
+// How late a bare thread wakes from a short sleep on this machine: the part of the figures
+// above that no program can help.
+void reportWakeUpJitter() {
+    std::vector<double> late;
+    Clock::time_point due = Clock::now();
+    for (int i = 0; i < 6000; ++i) {
+        due += std::chrono::microseconds(300);
+        std::this_thread::sleep_until(due);
+        Clock::time_point now = Clock::now();
+        late.push_back(ms(now - due));
+        if (now - due > std::chrono::milliseconds(5)) due = now;
+    }
+    std::printf("machine     a bare thread sleeping 0.3 ms wakes late by: median %.3f ms, p99 %.3f ms, "
+                "p99.9 %.3f ms, max %.3f ms\n",
+                percentile(late, 0.5), percentile(late, 0.99), percentile(late, 0.999),
+                percentile(late, 1.0));
 }
 
 } // namespace
@@ -154,6 +173,7 @@ int main(int argc, char** argv) {
     createApplicationObjects();
     Application->Initialize();
     platform::testing::DialogRecorder::instance().install();
+    reportWakeUpJitter();
     report("programming", Transfer::Program, runs);
     report("read-back", Transfer::ReadBack, runs);
     return 0;

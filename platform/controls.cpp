@@ -986,12 +986,24 @@ QWidget* TProgressBar::createWidget(QWidget* parent) {
 }
 void TProgressBar::syncWidget(PropId id) {
     auto* p = static_cast<QProgressBar*>(widget_);
-    if (id == PropId::Range)
+    if (id == PropId::Range) {
         p->setRange(Min, std::max<int>(Min, Max));
-    else if (id == PropId::Position)
+    } else if (id == PropId::Position) {
+        // The bar repaints at once on every new value, and a transfer moves it once per block:
+        // the widget shows the newest position at most every POSITION_REFRESH_MS instead, so
+        // that no paint lies between a reply and the next block.
+        constexpr int POSITION_REFRESH_MS = 20;
+        const char* pending = "vkmPositionPending";
+        if (p->property(pending).toBool()) return;
         p->setValue(std::clamp<int>(Position, Min, std::max<int>(Min, Max)));
-    else
+        p->setProperty(pending, true);
+        QTimer::singleShot(POSITION_REFRESH_MS, p, [this, p, pending] {
+            p->setProperty(pending, false);
+            p->setValue(std::clamp<int>(Position, Min, std::max<int>(Min, Max)));
+        });
+    } else {
         TControl::syncWidget(id);
+    }
 }
 
 TStatusBar::TStatusBar(TComponent* owner) : TWinControl(owner) {}

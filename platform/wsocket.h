@@ -4,7 +4,11 @@
 #include "platform/component.h"
 #include "platform/sysutils.h"
 
+#include <string>
+
 class QAbstractSocket;
+class QObject;
+class QSocketNotifier;
 
 enum TSocketState { wsClosed, wsConnecting, wsConnected, wsBound };
 
@@ -30,27 +34,49 @@ public:
 
     TSessionEvent OnSessionConnected; // once per attempt; 0 = connected
     TSessionEvent OnSessionClosed;    // every end of a connection, and after a failed attempt
+    // TCP: once per readiness, again while the handler leaves data it has begun to read; a handler
+    // that reads nothing hears of that data again only once it reads.
     TSessionEvent OnDataAvailable;
 
     TSocketState State() const { return state_; }
     // How many Send calls have written, over the component's life.
     unsigned long long SendCount() const { return sendCount_; }
 
-    // TCP: starts connecting (the outcome arrives as OnSessionConnected). UDP: opens and binds
-    // the socket, with broadcasting when Addr is the broadcast address.
+    // TCP: starts connecting (the outcome arrives as OnSessionConnected). A dotted address is
+    // taken as it stands; a name is looked up first. UDP: opens and binds the socket, with
+    // broadcasting when Addr is the broadcast address.
     void Connect();
     // Ends the connection; OnSessionClosed runs during the call when a connection was up.
     void Close();
-    // Sends in one write. Raises ESocketException without a connection (TCP) or socket (UDP).
+    // Sends in one write (TCP: what the connection cannot take at once follows as it can).
+    // Raises ESocketException without a connection (TCP) or socket (UDP).
     int Send(const void* data, int length);
     // Takes up to `size` waiting bytes (one datagram for UDP); 0 or less when none.
     int Receive(void* buffer, int size);
 
 private:
+    struct ReadEvent;
     void closed(unsigned short error);
     void dataArrived();
-    QAbstractSocket* socket_ = nullptr;
+    void connectTo(unsigned long address, unsigned short port);
+    void failAttempt(int error);
+    void writable();
+    void readable();
+    void lost(int error);
+    void later(void (TWSocket::*step)(int), int error);
+    void dropTcp();
+
+    QAbstractSocket* socket_ = nullptr; // UDP
     TSocketState state_ = wsClosed;
     bool dataEventQueued_ = false;
     unsigned long long sendCount_ = 0;
+
+    // TCP runs on the descriptor itself: the socket classes' own buffering costs an event-loop
+    // round per frame, which a stop-and-wait exchange pays on every block.
+    QObject* context_ = nullptr; // owns the notifiers and queued calls of the current connection
+    int fd_ = -1;
+    QSocketNotifier* readNotifier_ = nullptr;
+    QSocketNotifier* writeNotifier_ = nullptr;
+    std::string unsent_;
+    ReadEvent* readEvent_ = nullptr;
 };

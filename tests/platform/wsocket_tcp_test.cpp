@@ -1,0 +1,180 @@
+// The TCP side of the socket component on its descriptor: data left to a later read, a peer that
+// closes with data still waiting, a write larger than the connection takes at once, closing from
+// inside the data event, and a peer given by name.
+#include "platform/testing.h"
+#include "platform/wsocket.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::testing::pumpFor;
+using platform::testing::pumpUntil;
+
+// A listening socket on a loopback address of its own, and the one connection it takes.
+struct Peer {
+    int listener = -1, connection = -1;
+    Peer(const char* address, int port) {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, address, &a.sin_addr);
+        if (bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener, 1) != 0) {
+            close(listener);
+            listener = -1;
+        }
+    }
+    ~Peer() {
+        if (connection >= 0) close(connection);
+        if (listener >= 0) close(listener);
+    }
+    void accept() { connection = ::accept(listener, nullptr, nullptr); }
+    void write(const std::string& s) {
+        ASSERT_EQ(::write(connection, s.data(), s.size()), ssize_t(s.size()));
+    }
+};
+
+struct Connected {
+    TWSocket socket{nullptr};
+    std::vector<std::string> log;
+    Connected(Peer& peer, const char* address) {
+        socket.OnSessionConnected = [this](TObject*, unsigned short e) {
+            log.push_back(e ? "failed" : "connected");
+        };
+        socket.OnSessionClosed = [this](TObject*, unsigned short) { log.push_back("closed"); };
+        socket.Addr = address;
+        socket.Port = "4712";
+        socket.Connect();
+        fcntl(peer.listener, F_SETFL, O_NONBLOCK);
+        pumpUntil(
+            [&] {
+                if (peer.connection < 0) peer.accept();
+                return !log.empty() && peer.connection >= 0;
+            },
+            3000);
+        fcntl(peer.connection, F_SETFL, 0);
+    }
+};
+
+TEST(WSocketTcp, DataTheHandlerDoesNotTakeWaitsForItsNextRead) {
+    Peer peer("127.0.0.41", 4712);
+    ASSERT_GE(peer.listener, 0);
+    Connected c(peer, "127.0.0.41");
+    ASSERT_EQ(c.log, std::vector<std::string>{"connected"});
+    int events = 0;
+    c.socket.OnDataAvailable = [&](TObject*, unsigned short) { ++events; };
+    peer.write("abcdef");
+    ASSERT_TRUE(pumpUntil([&] { return events > 0; }, 3000));
+    pumpFor(50);
+    EXPECT_EQ(events, 1); // no event after event for data nobody reads
+
+    // A handler that reads takes it, and hears of what it leaves.
+    std::string got;
+    c.socket.OnDataAvailable = [&](TObject*, unsigned short) {
+        char b[4];
+        int n = c.socket.Receive(b, sizeof b);
+        if (n > 0) got.append(b, std::size_t(n));
+    };
+    char first[2];
+    ASSERT_EQ(c.socket.Receive(first, 2), 2);
+    ASSERT_TRUE(pumpUntil([&] { return got == "cdef"; }, 3000));
+    peer.write("gh");
+    ASSERT_TRUE(pumpUntil([&] { return got == "cdefgh"; }, 3000));
+    EXPECT_EQ(c.log, std::vector<std::string>{"connected"});
+}
+
+TEST(WSocketTcp, APeerThatClosesIsReportedOnceItsDataIsRead) {
+    Peer peer("127.0.0.42", 4712);
+    ASSERT_GE(peer.listener, 0);
+    Connected c(peer, "127.0.0.42");
+    std::string got;
+    c.socket.OnDataAvailable = [&](TObject*, unsigned short) {
+        char b[2048];
+        int n = c.socket.Receive(b, sizeof b);
+        if (n > 0) got.append(b, std::size_t(n));
+    };
+    peer.write("last words");
+    close(peer.connection);
+    peer.connection = -1;
+    ASSERT_TRUE(pumpUntil([&] { return c.log.size() == 2; }, 3000));
+    EXPECT_EQ(got, "last words");
+    EXPECT_EQ(c.log.back(), "closed");
+    EXPECT_EQ(c.socket.State(), wsClosed);
+    EXPECT_THROW(c.socket.Send("x", 1), ESocketException);
+}
+
+TEST(WSocketTcp, AWriteLargerThanTheConnectionTakesArrivesWholeAndInOrder) {
+    Peer peer("127.0.0.43", 4712);
+    ASSERT_GE(peer.listener, 0);
+    Connected c(peer, "127.0.0.43");
+    std::string big(8 << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = char(i * 31 + i / 4096);
+    EXPECT_EQ(c.socket.Send(big.data(), int(big.size())), int(big.size()));
+    EXPECT_EQ(c.socket.Send("tail", 4), 4); // queued behind the rest
+    fcntl(peer.connection, F_SETFL, O_NONBLOCK);
+    std::string got;
+    char b[65536];
+    pumpUntil(
+        [&] {
+            for (ssize_t n; (n = read(peer.connection, b, sizeof b)) > 0;) got.append(b, std::size_t(n));
+            return got.size() >= big.size() + 4;
+        },
+        20000);
+    ASSERT_EQ(got.size(), big.size() + 4);
+    EXPECT_TRUE(got.compare(0, big.size(), big) == 0);
+    EXPECT_EQ(got.substr(big.size()), "tail");
+    EXPECT_EQ(c.socket.SendCount(), 2u);
+}
+
+TEST(WSocketTcp, ClosingInsideTheDataEventEndsTheConnectionThere) {
+    Peer peer("127.0.0.44", 4712);
+    ASSERT_GE(peer.listener, 0);
+    Connected c(peer, "127.0.0.44");
+    c.socket.OnDataAvailable = [&](TObject*, unsigned short) {
+        char b[16];
+        c.socket.Receive(b, sizeof b);
+        c.socket.Close();
+        c.log.push_back("after close");
+    };
+    peer.write("\x1b\x06");
+    ASSERT_TRUE(pumpUntil([&] { return c.log.size() == 3; }, 3000));
+    pumpFor(30);
+    EXPECT_EQ(c.log, (std::vector<std::string>{"connected", "closed", "after close"}));
+    char b[4];
+    EXPECT_EQ(read(peer.connection, b, sizeof b), 0); // the peer sees the end
+}
+
+TEST(WSocketTcp, APeerGivenByNameIsLookedUpFirst) {
+    Peer peer("127.0.0.1", 47123);
+    ASSERT_GE(peer.listener, 0);
+    TWSocket s(nullptr);
+    std::vector<std::string> log;
+    s.OnSessionConnected = [&](TObject*, unsigned short e) { log.push_back(e ? "failed" : "connected"); };
+    s.Addr = "localhost"; // from the hosts file
+    s.Port = "47123";
+    s.Connect();
+    EXPECT_EQ(s.State(), wsConnecting);
+    // The look-up runs in the background: take the connection once it comes.
+    fcntl(peer.listener, F_SETFL, O_NONBLOCK);
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (peer.connection < 0) peer.accept();
+            return !log.empty();
+        },
+        5000));
+    EXPECT_EQ(log, std::vector<std::string>{"connected"});
+}
+
+} // namespace

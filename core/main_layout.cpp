@@ -23,20 +23,10 @@ TMenuItem* separator(TComponent* owner, TMenuItem* parent, const String& name) {
     return menuItem(owner, parent, name, "-");
 }
 
-template <class T>
-T* control(TComponent* owner, TWinControl* parent, const String& name, int left, int top, int width,
-           int height) {
-    auto* c = new T(owner);
-    c->Name = name;
-    c->SetBounds(left, top, width, height);
-    c->Parent = parent;
-    return c;
-}
-
 } // namespace
 
 TLabel* TForm1::addLabel(TWinControl* parent, const String& name, const String& caption, int left, int top) {
-    auto* l = control<TLabel>(this, parent, name, left, top, 10, 16);
+    auto* l = createControl<TLabel>(this, parent, name, left, top, 10, 16);
     l->Caption = caption;
     return l;
 }
@@ -89,7 +79,8 @@ void TForm1::createControls() {
     Label35 = addLabel(this, "Label35", "Datensatz", 12, 14);
     TSpeedButton** dataSet[] = {&SpeedButton1, &SpeedButton2, &SpeedButton3, &SpeedButton4};
     for (int d = 0; d < DATA_SET_COUNT; ++d) {
-        auto* b = control<TSpeedButton>(this, this, "SpeedButton" + IntToStr(d + 1), 80 + 28 * d, 8, 25, 25);
+        auto* b =
+            createControl<TSpeedButton>(this, this, "SpeedButton" + IntToStr(d + 1), 80 + 28 * d, 8, 25, 25);
         b->Caption = IntToStr(d + 1);
         b->GroupIndex = 5;
         b->Enabled = d == 0;
@@ -98,7 +89,7 @@ void TForm1::createControls() {
     SpeedButton1->Down = true;
 
     // Field buttons and check boxes, two columns of eight.
-    GroupBox2 = control<TGroupBox>(this, this, "GroupBox2", 8, 40, 300, 282);
+    GroupBox2 = createControl<TGroupBox>(this, this, "GroupBox2", 8, 40, 300, 282);
     TSpeedButton** conf[] = {&CONF1, &CONF2,  &CONF3,  &CONF4,  &CONF5,  &CONF6,  &CONF7,  &CONF8,
                              &CONF9, &CONF10, &CONF11, &CONF12, &CONF13, &CONF14, &CONF15, &CONF16};
     TFlatCheckBox** boxes[] = {&FlatCheckBox1,  &FlatCheckBox2,  &FlatCheckBox3,  &FlatCheckBox4,
@@ -111,30 +102,30 @@ void TForm1::createControls() {
         int left = 8 + (i / 8) * 146, top = 20 + (i % 8) * 32;
         String number = IntToStr(i + 1);
         *labels[i] = addLabel(GroupBox2, "Label" + number, i < 9 ? " " + number : number, left, top + 4);
-        *conf[i] = control<TSpeedButton>(this, GroupBox2, "CONF" + number, left + 20, top, 24, 24);
+        *conf[i] = createControl<TSpeedButton>(this, GroupBox2, "CONF" + number, left + 20, top, 24, 24);
         (*conf[i])->Caption = "...";
-        *boxes[i] =
-            control<TFlatCheckBox>(this, GroupBox2, "FlatCheckBox" + number, left + 48, top + 2, 92, 20);
+        *boxes[i] = createControl<TFlatCheckBox>(this, GroupBox2, "FlatCheckBox" + number, left + 48, top + 2,
+                                                 92, 20);
     }
-    FlatCheckBox17 = control<TFlatCheckBox>(this, this, "FlatCheckBox17", 316, 250, 100, 20);
+    FlatCheckBox17 = createControl<TFlatCheckBox>(this, this, "FlatCheckBox17", 316, 250, 100, 20);
     FlatCheckBox17->Caption = "Datum";
     FlatCheckBox17->Visible = false;
-    FlatCheckBox18 = control<TFlatCheckBox>(this, this, "FlatCheckBox18", 316, 270, 100, 20);
+    FlatCheckBox18 = createControl<TFlatCheckBox>(this, this, "FlatCheckBox18", 316, 270, 100, 20);
     FlatCheckBox18->Caption = "Uhrzeit";
     FlatCheckBox18->Visible = false;
-    FlatCheckBox19 = control<TFlatCheckBox>(this, this, "FlatCheckBox19", 316, 290, 230, 20);
+    FlatCheckBox19 = createControl<TFlatCheckBox>(this, this, "FlatCheckBox19", 316, 290, 230, 20);
     FlatCheckBox19->Caption = "automatische Sommer- / Winterzeit";
     FlatCheckBox19->Checked.setQuietly(true);
     FlatCheckBox19->Visible = false;
 
     // The text screen: 40 x 16 cells of 16 x 30 pixels, not shown in this window.
-    GroupBox1 = control<TGroupBox>(this, this, "GroupBox1", 8, 340, 8 + 16 * SCREEN_COLUMNS + 8,
-                                   16 + 30 * SCREEN_ROWS + 8);
+    GroupBox1 = createControl<TGroupBox>(this, this, "GroupBox1", 8, 340, 8 + 16 * SCREEN_COLUMNS + 8,
+                                         16 + 30 * SCREEN_ROWS + 8);
     GroupBox1->Visible = false;
-    Edit1 = control<TEdit>(this, this, "Edit1", 0, 0, 1, 1);
+    Edit1 = createControl<TEdit>(this, this, "Edit1", 0, 0, 1, 1);
 
     // Status display.
-    GroupBox3 = control<TGroupBox>(this, this, "GroupBox3", 316, 40, 236, 130);
+    GroupBox3 = createControl<TGroupBox>(this, this, "GroupBox3", 316, 40, 236, 130);
     GroupBox3->Caption = " ZV - Schnittstelle ";
     Label20 = addLabel(GroupBox3, "Label20", "Handshake : ", 10, 22);
     Label19 = addLabel(GroupBox3, "Label19", "", 110, 22);
@@ -147,7 +138,7 @@ void TForm1::createControls() {
     Label33 = addLabel(GroupBox3, "Label33", "Port :", 10, 102);
     Label34 = addLabel(GroupBox3, "Label34", "", 110, 102);
 
-    GroupBox4 = control<TGroupBox>(this, this, "GroupBox4", 316, 220, 236, 70);
+    GroupBox4 = createControl<TGroupBox>(this, this, "GroupBox4", 316, 220, 236, 70);
     GroupBox4->Caption = " Haltezeiten ";
     GroupBox4->Visible = false;
     Label24 = addLabel(GroupBox4, "Label24", "Daten : ", 10, 22);
@@ -159,12 +150,12 @@ void TForm1::createControls() {
     Label29 = addLabel(GroupBox4, "Label29", "s", 150, 42);
 
     // Link choice and connection lamp.
-    RadioButton1 = control<TFlatRadioButton>(this, this, "RadioButton1", 320, 182, 70, 20);
+    RadioButton1 = createControl<TFlatRadioButton>(this, this, "RadioButton1", 320, 182, 70, 20);
     RadioButton1->Caption = "RS232";
     RadioButton1->Checked.setQuietly(true);
-    RadioButton2 = control<TFlatRadioButton>(this, this, "RadioButton2", 400, 182, 80, 20);
+    RadioButton2 = createControl<TFlatRadioButton>(this, this, "RadioButton2", 400, 182, 80, 20);
     RadioButton2->Caption = "TCP/IP";
-    FlatPanel1 = control<TFlatPanel>(this, this, "FlatPanel1", 486, 187, 10, 10);
+    FlatPanel1 = createControl<TFlatPanel>(this, this, "FlatPanel1", 486, 187, 10, 10);
     FlatPanel1->Color = clRed;
     FlatPanel1->Visible = false;
     // The device's serial link (device_link.cpp); the port-settings dialog below works on it.
@@ -184,12 +175,12 @@ void TForm1::createControls() {
     SerExtDlg1->PositionDlg = poScreenCenter;
 
     // Hidden buttons, timers and file dialogs.
-    Button1 = control<TButton>(this, this, "Button1", 320, 220, 75, 25);
+    Button1 = createControl<TButton>(this, this, "Button1", 320, 220, 75, 25);
     Button1->Visible = false;
-    Button2 = control<TButton>(this, this, "Button2", 400, 220, 75, 25);
+    Button2 = createControl<TButton>(this, this, "Button2", 400, 220, 75, 25);
     Button2->Caption = "Set AVR-Fuses";
     Button2->Visible = false;
-    Button3 = control<TButton>(this, this, "Button3", 480, 220, 75, 25);
+    Button3 = createControl<TButton>(this, this, "Button3", 480, 220, 75, 25);
     Button3->Caption = "--> RLX";
     Button3->Visible = false;
 

@@ -7,16 +7,8 @@ std::array<String, IP_MESSAGE_COUNT> ipMessages;
 
 namespace {
 
-template <class T> T* control(TForm* form, const String& name, int left, int top, int width, int height) {
-    auto* c = new T(form);
-    c->Name = name;
-    c->SetBounds(left, top, width, height);
-    c->Parent = form;
-    return c;
-}
-
 TFlatEdit* octetEdit(TForm* form, const String& name, int left, int top) {
-    auto* e = control<TFlatEdit>(form, name, left, top, 36, 21);
+    auto* e = createControl<TFlatEdit>(form, name, left, top, 36, 21);
     e->MaxLength = 3;
     return e;
 }
@@ -31,10 +23,10 @@ TForm8::TForm8(TComponent* owner) : TForm(owner) {
     BorderStyle = bsSingle;
     Position = poScreenCenter;
 
-    SpeedButton1 = control<TSpeedButton>(this, "SpeedButton1", 16, 116, 100, 25);
+    SpeedButton1 = createControl<TSpeedButton>(this, "SpeedButton1", 16, 116, 100, 25);
     SpeedButton1->Caption = "abbrechen";
     SpeedButton1->Flat = true;
-    SpeedButton2 = control<TSpeedButton>(this, "SpeedButton2", 144, 116, 100, 25);
+    SpeedButton2 = createControl<TSpeedButton>(this, "SpeedButton2", 144, 116, 100, 25);
     SpeedButton2->Caption = "übernehmen"_cp;
     SpeedButton2->Flat = true;
 
@@ -47,19 +39,19 @@ TForm8::TForm8(TComponent* owner) : TForm(owner) {
     FlatEdit2->TabOrder = 1;
     FlatEdit4 = octetEdit(this, "FlatEdit4", 216, 12);
     FlatEdit4->TabOrder = 3;
-    FlatEdit5 = control<TFlatEdit>(this, "FlatEdit5", 84, 76, 50, 21);
+    FlatEdit5 = createControl<TFlatEdit>(this, "FlatEdit5", 84, 76, 50, 21);
     FlatEdit5->MaxLength = 4;
     FlatEdit5->TabOrder = 4;
-    Label1 = control<TLabel>(this, "Label1", 16, 80, 40, 16);
+    Label1 = createControl<TLabel>(this, "Label1", 16, 80, 40, 16);
     Label1->Caption = "Port";
     TFlatEdit** mask[] = {&FlatEdit6, &FlatEdit7, &FlatEdit8, &FlatEdit9};
     for (int j = 0; j < 4; ++j) {
         *mask[j] = octetEdit(this, "FlatEdit" + IntToStr(6 + j), 84 + 44 * j, 44);
         (*mask[j])->Visible = false;
     }
-    Label2 = control<TLabel>(this, "Label2", 16, 16, 40, 16);
+    Label2 = createControl<TLabel>(this, "Label2", 16, 16, 40, 16);
     Label2->Caption = "IP";
-    Label3 = control<TLabel>(this, "Label3", 16, 48, 60, 16);
+    Label3 = createControl<TLabel>(this, "Label3", 16, 48, 60, 16);
     Label3->Caption = "Netzmaske";
     Label3->Visible = false;
 

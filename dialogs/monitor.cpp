@@ -8,18 +8,6 @@
 
 TForm16* Form16 = nullptr;
 
-namespace {
-
-template <class T> T* place(TForm* form, const String& name, int left, int top, int width, int height) {
-    auto* c = new T(form);
-    c->Name = name;
-    c->SetBounds(left, top, width, height);
-    c->Parent = form;
-    return c;
-}
-
-} // namespace
-
 TForm16::TForm16(TComponent* owner) : TForm(owner) {
     Name = "Form16";
     Caption = "Form16";
@@ -28,7 +16,7 @@ TForm16::TForm16(TComponent* owner) : TForm(owner) {
     BorderStyle = bsSingle;
     Position = poScreenCenter;
 
-    ListView1 = place<TListView>(this, "ListView1", 8, 8, 616, 272);
+    ListView1 = createControl<TListView>(this, "ListView1", 8, 8, 616, 272);
     ListView1->ViewStyle = vsReport;
     ListView1->Color = clGray;
     ListView1->Font.Name = "Courier";
@@ -36,13 +24,13 @@ TForm16::TForm16(TComponent* owner) : TForm(owner) {
     ListView1->Columns = {{"Daten (Hex)", 400}, {"Daten (ASCII)", 180}};
     ListView1->columnsChanged();
 
-    BitBtn1 = place<TBitBtn>(this, "BitBtn1", 8, 290, 32, 28);
-    BitBtn2 = place<TBitBtn>(this, "BitBtn2", 48, 290, 32, 28);
-    BitBtn3 = place<TBitBtn>(this, "BitBtn3", 88, 290, 32, 28);
-    FlatPanel1 = place<TFlatPanel>(this, "FlatPanel1", 132, 299, 17, 10);
+    BitBtn1 = createControl<TBitBtn>(this, "BitBtn1", 8, 290, 32, 28);
+    BitBtn2 = createControl<TBitBtn>(this, "BitBtn2", 48, 290, 32, 28);
+    BitBtn3 = createControl<TBitBtn>(this, "BitBtn3", 88, 290, 32, 28);
+    FlatPanel1 = createControl<TFlatPanel>(this, "FlatPanel1", 132, 299, 17, 10);
     FlatPanel1->Color = clRed;
     FlatPanel1->BevelOuter = bvNone;
-    SpeedButton1 = place<TSpeedButton>(this, "SpeedButton1", 544, 290, 80, 28);
+    SpeedButton1 = createControl<TSpeedButton>(this, "SpeedButton1", 544, 290, 80, 28);
     SpeedButton1->Caption = "abbrechen";
 
     BitBtn1->OnClick = handler(this, &TForm16::BitBtn1Click);

@@ -9,17 +9,9 @@ std::array<String, POS_MESSAGE_COUNT> posMessages;
 
 namespace {
 
-template <class T> T* control(TForm* form, const String& name, int left, int top, int width, int height) {
-    auto* c = new T(form);
-    c->Name = name;
-    c->SetBounds(left, top, width, height);
-    c->Parent = form;
-    return c;
-}
-
 TLabel* label(TForm* form, const String& name, const String& caption, int left, int top,
               bool visible = true) {
-    auto* l = control<TLabel>(form, name, left, top, 10, 16);
+    auto* l = createControl<TLabel>(form, name, left, top, 10, 16);
     l->Caption = caption;
     l->Visible = visible;
     return l;
@@ -27,7 +19,7 @@ TLabel* label(TForm* form, const String& name, const String& caption, int left, 
 
 // The option lists: preset and read back like the visible controls, but never shown.
 TFlatComboBox* hiddenList(TForm* form, const String& name, int left, int top, std::vector<String> items) {
-    auto* c = control<TFlatComboBox>(form, name, left, top, 120, 21);
+    auto* c = createControl<TFlatComboBox>(form, name, left, top, 120, 21);
     c->Style = csDropDownList;
     c->Items.Assign(items);
     c->Visible = false;
@@ -51,7 +43,7 @@ TForm9::TForm9(TComponent* owner) : TForm(owner) {
     Position = poScreenCenter;
 
     Label1 = label(this, "Label1", "Kassen Nr.:", 16, 16);
-    FlatEdit3 = control<TFlatEdit>(this, "FlatEdit3", 110, 12, 40, 21);
+    FlatEdit3 = createControl<TFlatEdit>(this, "FlatEdit3", 110, 12, 40, 21);
     FlatEdit3->MaxLength = 2;
     FlatEdit3->Text = "1";
     FlatComboBox1 = hiddenList(this, "FlatComboBox1", 110, 100, oneToSixteen());
@@ -63,7 +55,7 @@ TForm9::TForm9(TComponent* owner) : TForm(owner) {
     Label4 = label(this, "Label4", "Modus", 16, 160, false);
     FlatComboBox3 = hiddenList(this, "FlatComboBox3", 110, 156, {"auf", "ab"});
     FlatComboBox3->ItemIndex = 0;
-    Panel1 = control<TPanel>(this, "Panel1", 240, 100, 2, 80);
+    Panel1 = createControl<TPanel>(this, "Panel1", 240, 100, 2, 80);
     Panel1->Visible = false;
     Label5 = label(this, "Label5", "Hintergrund", 256, 104, false);
     FlatComboBox4 = hiddenList(this, "FlatComboBox4", 350, 100,
@@ -75,11 +67,11 @@ TForm9::TForm9(TComponent* owner) : TForm(owner) {
     Label6 = label(this, "Label6", "Transparenz", 256, 132, false);
     Label7 = label(this, "Label7", "Farbe", 256, 160, false);
 
-    SpeedButton1 = control<TSpeedButton>(this, "SpeedButton1", 16, 54, 100, 25);
+    SpeedButton1 = createControl<TSpeedButton>(this, "SpeedButton1", 16, 54, 100, 25);
     SpeedButton1->Caption = "abbrechen";
-    SpeedButton2 = control<TSpeedButton>(this, "SpeedButton2", 182, 54, 100, 25);
+    SpeedButton2 = createControl<TSpeedButton>(this, "SpeedButton2", 182, 54, 100, 25);
     SpeedButton2->Caption = "übernehmen"_cp;
-    Panel2 = control<TPanel>(this, "Panel2", 8, 44, 282, 2);
-    SpeedButton3 = control<TSpeedButton>(this, "SpeedButton3", 182, 12, 100, 25);
+    Panel2 = createControl<TPanel>(this, "Panel2", 8, 44, 282, 2);
+    SpeedButton3 = createControl<TSpeedButton>(this, "SpeedButton3", 182, 12, 100, 25);
     SpeedButton3->Caption = "Extended";
 }

@@ -3,18 +3,6 @@
 TForm10* Form10 = nullptr;
 std::array<String, VIDEO_MESSAGE_COUNT> videoMessages;
 
-namespace {
-
-template <class T> T* place(TForm* form, const String& name, int left, int top, int width, int height) {
-    auto* c = new T(form);
-    c->Name = name;
-    c->SetBounds(left, top, width, height);
-    c->Parent = form;
-    return c;
-}
-
-} // namespace
-
 TForm10::TForm10(TComponent* owner) : TForm(owner) {
     Name = "Form10";
     Caption = "Videosignal";
@@ -37,12 +25,12 @@ TForm10::TForm10(TComponent* owner) : TForm(owner) {
     int top = 8;
     for (int i = 0; i < 4; ++i, top += 32) {
         String n = String(1, char('1' + i));
-        *values[i].label = place<TLabel>(this, "Label" + n, 8, top + 4, 70, 16);
+        *values[i].label = createControl<TLabel>(this, "Label" + n, 8, top + 4, 70, 16);
         (*values[i].label)->Caption = values[i].caption;
-        *values[i].edit = place<TEdit>(this, "Edit" + n, 84, top, 50, 22);
+        *values[i].edit = createControl<TEdit>(this, "Edit" + n, 84, top, 50, 22);
         (*values[i].edit)->Text = values[i].text;
         (*values[i].edit)->MaxLength = values[i].maxLength;
-        *values[i].spin = place<TSpinButton>(this, "CSpinButton" + n, 138, top, 18, 22);
+        *values[i].spin = createControl<TSpinButton>(this, "CSpinButton" + n, 138, top, 18, 22);
     }
 
     struct Box {
@@ -55,16 +43,17 @@ TForm10::TForm10(TComponent* owner) : TForm(owner) {
                  {&CheckBox4, "Farbe automatisch", true},
                  {&CheckBox5, "PLL - Automatik", false}};
     for (int i = 0; i < 5; ++i, top += 22) {
-        *boxes[i].box = place<TCheckBox>(this, "CheckBox" + String(1, char('1' + i)), 8, top, 158, 20);
+        *boxes[i].box =
+            createControl<TCheckBox>(this, "CheckBox" + String(1, char('1' + i)), 8, top, 158, 20);
         (*boxes[i].box)->Caption = boxes[i].caption;
         (*boxes[i].box)->Checked.setQuietly(boxes[i].ticked);
     }
 
     top += 8;
-    SpeedButton1 = place<TSpeedButton>(this, "SpeedButton1", 8, top, 70, 25);
+    SpeedButton1 = createControl<TSpeedButton>(this, "SpeedButton1", 8, top, 70, 25);
     SpeedButton1->Caption = "abbrechen";
-    SpeedButton3 = place<TSpeedButton>(this, "SpeedButton3", 84, top, 25, 25);
+    SpeedButton3 = createControl<TSpeedButton>(this, "SpeedButton3", 84, top, 25, 25);
     SpeedButton3->Caption = "R";
-    SpeedButton2 = place<TSpeedButton>(this, "SpeedButton2", 114, top, 52, 25);
+    SpeedButton2 = createControl<TSpeedButton>(this, "SpeedButton2", 114, top, 52, 25);
     SpeedButton2->Caption = "------>";
 }

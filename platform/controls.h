@@ -584,3 +584,14 @@ class TSaveDialog : public TOpenDialog {
 public:
     explicit TSaveDialog(TComponent* owner);
 };
+
+// Builds a control as a window's design has it: owned by `owner`, named, placed inside `parent`.
+template <class T>
+T* createControl(TComponent* owner, TWinControl* parent, const String& name, int left, int top, int width,
+                 int height) {
+    auto* c = new T(owner);
+    c->Name = name;
+    c->SetBounds(left, top, width, height);
+    c->Parent = parent;
+    return c;
+}

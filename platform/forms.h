@@ -60,3 +60,9 @@ private:
     int modalDepth_ = 0;
     bool closing_ = false;
 };
+
+// A control placed directly on its window, which owns it.
+template <class T>
+T* createControl(TForm* form, const String& name, int left, int top, int width, int height) {
+    return createControl<T>(form, form, name, left, top, width, height);
+}

@@ -11,26 +11,16 @@ using namespace platform;
 
 namespace {
 
-template <class T>
-T* control(TComponent* owner, TWinControl* parent, const String& name, int left, int top, int width,
-           int height) {
-    auto* c = new T(owner);
-    c->Name = name;
-    c->SetBounds(left, top, width, height);
-    c->Parent = parent;
-    return c;
-}
-
 TLabel* label(TComponent* owner, TWinControl* parent, const String& name, const String& caption, int left,
               int top) {
-    auto* l = control<TLabel>(owner, parent, name, left, top, 90, 16);
+    auto* l = createControl<TLabel>(owner, parent, name, left, top, 90, 16);
     l->Caption = caption;
     return l;
 }
 
 TComboBox* listCombo(TComponent* owner, TWinControl* parent, const String& name, int left, int top,
                      int width) {
-    auto* c = control<TComboBox>(owner, parent, name, left, top, width, 24);
+    auto* c = createControl<TComboBox>(owner, parent, name, left, top, width, 24);
     c->Style = csDropDownList;
     return c;
 }
@@ -127,7 +117,7 @@ TFormCOMSetup::TFormCOMSetup(TComponent* owner) : TForm(owner) {
     LabelPort = label(this, this, "LabelPort", "&Schnittstelle", 12, 16);
     ComboBoxPort = listCombo(this, this, "ComboBoxPort", 110, 12, 250);
 
-    GroupBoxFormat = control<TGroupBox>(this, this, "GroupBoxFormat", 8, 44, 176, 136);
+    GroupBoxFormat = createControl<TGroupBox>(this, this, "GroupBoxFormat", 8, 44, 176, 136);
     GroupBoxFormat->Caption = " Format ";
     LabelBaudrate = label(this, GroupBoxFormat, "LabelBaudrate", "&Baudrate", 8, 24);
     ComboBoxBaudrate = listCombo(this, GroupBoxFormat, "ComboBoxBaudrate", 88, 20, 80);
@@ -138,25 +128,25 @@ TFormCOMSetup::TFormCOMSetup(TComponent* owner) : TForm(owner) {
     LabelStop = label(this, GroupBoxFormat, "LabelStop", "St&oppbits", 8, 108);
     ComboBoxStop = listCombo(this, GroupBoxFormat, "ComboBoxStop", 88, 104, 80);
 
-    GroupBoxHandshake = control<TGroupBox>(this, this, "GroupBoxHandshake", 192, 44, 172, 136);
+    GroupBoxHandshake = createControl<TGroupBox>(this, this, "GroupBoxHandshake", 192, 44, 172, 136);
     GroupBoxHandshake->Caption = " Handshake ";
-    CheckBoxRTSCTS = control<TCheckBox>(this, GroupBoxHandshake, "CheckBoxRTSCTS", 8, 24, 156, 20);
+    CheckBoxRTSCTS = createControl<TCheckBox>(this, GroupBoxHandshake, "CheckBoxRTSCTS", 8, 24, 156, 20);
     CheckBoxRTSCTS->Caption = "RTS/CTS-Handshake";
-    CheckBoxDTRDSR = control<TCheckBox>(this, GroupBoxHandshake, "CheckBoxDTRDSR", 8, 56, 156, 20);
+    CheckBoxDTRDSR = createControl<TCheckBox>(this, GroupBoxHandshake, "CheckBoxDTRDSR", 8, 56, 156, 20);
     CheckBoxDTRDSR->Caption = "D&TR/DSR-Handshake";
-    CheckBoxSoft = control<TCheckBox>(this, GroupBoxHandshake, "CheckBoxSoft", 8, 88, 156, 20);
+    CheckBoxSoft = createControl<TCheckBox>(this, GroupBoxHandshake, "CheckBoxSoft", 8, 88, 156, 20);
     CheckBoxSoft->Caption = "&XOn/XOff-Protokoll";
 
-    GroupBoxBuffer = control<TGroupBox>(this, this, "GroupBoxBuffer", 8, 188, 356, 60);
+    GroupBoxBuffer = createControl<TGroupBox>(this, this, "GroupBoxBuffer", 8, 188, 356, 60);
     GroupBoxBuffer->Caption = " Übertragungspuffer "_cp;
     LabelBufR = label(this, GroupBoxBuffer, "LabelBufR", "&Empfangspuffer", 8, 26);
-    EditBufR = control<TEdit>(this, GroupBoxBuffer, "EditBufR", 104, 22, 64, 22);
+    EditBufR = createControl<TEdit>(this, GroupBoxBuffer, "EditBufR", 104, 22, 64, 22);
     EditBufR->ReadOnly = true;
-    UpDown1 = control<TUpDown>(this, GroupBoxBuffer, "UpDown1", 168, 22, 17, 22);
+    UpDown1 = createControl<TUpDown>(this, GroupBoxBuffer, "UpDown1", 168, 22, 17, 22);
     LabelBufT = label(this, GroupBoxBuffer, "LabelBufT", "Se&ndepuffer", 192, 26);
-    EditBufT = control<TEdit>(this, GroupBoxBuffer, "EditBufT", 268, 22, 64, 22);
+    EditBufT = createControl<TEdit>(this, GroupBoxBuffer, "EditBufT", 268, 22, 64, 22);
     EditBufT->ReadOnly = true;
-    UpDown2 = control<TUpDown>(this, GroupBoxBuffer, "UpDown2", 332, 22, 17, 22);
+    UpDown2 = createControl<TUpDown>(this, GroupBoxBuffer, "UpDown2", 332, 22, 17, 22);
     for (TUpDown* upDown : {UpDown1, UpDown2}) {
         upDown->Min = 4;
         upDown->Max = 20;
@@ -164,11 +154,11 @@ TFormCOMSetup::TFormCOMSetup(TComponent* owner) : TForm(owner) {
         upDown->Wrap = false;
     }
 
-    ButtonOk = control<TButton>(this, this, "ButtonOk", 196, 258, 80, 26);
+    ButtonOk = createControl<TButton>(this, this, "ButtonOk", 196, 258, 80, 26);
     ButtonOk->Caption = "&Ok";
     ButtonOk->ModalResult = mrOk;
     ButtonOk->Default = true;
-    ButtonAbort = control<TButton>(this, this, "ButtonAbort", 284, 258, 80, 26);
+    ButtonAbort = createControl<TButton>(this, this, "ButtonAbort", 284, 258, 80, 26);
     ButtonAbort->Caption = "&Abbrechen";
     ButtonAbort->ModalResult = mrCancel;
     ButtonAbort->Cancel = true;

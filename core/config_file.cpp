@@ -12,28 +12,9 @@ namespace {
 // date and time live in data set 0.
 void storeWorkingView(TForm1& form) {
     const int d = form.SpeedButton1->Tag;
-    for (int i = 0; i < DATA_FIELD_COUNT; ++i) {
-        config.storeEnabled[i][d] = config.fieldEnabled[i];
-        config.storePlaced[i][d] = config.fieldPlaced[i];
-        config.storeLength[i][d] = config.fieldLength[i];
-        config.storeOffset[i][d] = config.fieldOffset[i];
-        config.storeConversion[i][d] = config.fieldConversion[i];
-        config.storeVarType[i][d] = config.fieldVarType[i];
-        config.storeColumn[i][d] = config.fieldColumn[i];
-        config.storeRow[i][d] = config.fieldRow[i];
-        config.storeStartCell[i][d] = config.fieldStartCell[i];
-        config.storeDescription[i][d] = config.fieldDescription[i];
-    }
-    for (int i : {DATE_FIELD, TIME_FIELD}) {
-        config.storeEnabled[i][0] = config.fieldEnabled[i];
-        config.storePlaced[i][0] = config.fieldPlaced[i];
-        config.storeLength[i][0] = config.fieldLength[i];
-        config.storeVarType[i][0] = config.fieldVarType[i];
-        config.storeColumn[i][0] = config.fieldColumn[i];
-        config.storeRow[i][0] = config.fieldRow[i];
-        config.storeStartCell[i][0] = config.fieldStartCell[i];
-    }
-    for (int k = 0; k < CELL_COUNT; ++k) config.cellMap[k][d] = form.cells[k]->Tag;
+    storeDataFields(d);
+    storeDateTimeFields();
+    form.storeCellTags(d);
 }
 
 void reportUnsaved(const String& path) {

@@ -17,19 +17,8 @@ void TForm1::SpeedButton1Click(TObject* sender) {
     const int old = SpeedButton1->Tag;
     if (next < 0 || next == old) return;
 
-    for (int i = 0; i < DATA_FIELD_COUNT; ++i) {
-        config.storeEnabled[i][old] = config.fieldEnabled[i];
-        config.storePlaced[i][old] = config.fieldPlaced[i];
-        config.storeLength[i][old] = config.fieldLength[i];
-        config.storeOffset[i][old] = config.fieldOffset[i];
-        config.storeConversion[i][old] = config.fieldConversion[i];
-        config.storeVarType[i][old] = config.fieldVarType[i];
-        config.storeColumn[i][old] = config.fieldColumn[i];
-        config.storeRow[i][old] = config.fieldRow[i];
-        config.storeStartCell[i][old] = config.fieldStartCell[i];
-        config.storeDescription[i][old] = config.fieldDescription[i];
-    }
-    for (int k = 0; k < CELL_COUNT; ++k) config.cellMap[k][old] = cells[k]->Tag;
+    storeDataFields(old);
+    storeCellTags(old);
 
     // Date and time cover the same cells in every data set.
     constexpr int lastDataField = DATA_FIELD_COUNT;
@@ -41,15 +30,7 @@ void TForm1::SpeedButton1Click(TObject* sender) {
             if (config.cellMap[k][old] > lastDataField) config.cellMap[k][d] = config.cellMap[k][old];
     }
     // Their values live in data set 0 only.
-    for (int i : {DATE_FIELD, TIME_FIELD}) {
-        config.storeEnabled[i][0] = config.fieldEnabled[i];
-        config.storePlaced[i][0] = config.fieldPlaced[i];
-        config.storeLength[i][0] = config.fieldLength[i];
-        config.storeVarType[i][0] = config.fieldVarType[i];
-        config.storeColumn[i][0] = config.fieldColumn[i];
-        config.storeRow[i][0] = config.fieldRow[i];
-        config.storeStartCell[i][0] = config.fieldStartCell[i];
-    }
+    storeDateTimeFields();
 
     SpeedButton1->Tag = next;
 

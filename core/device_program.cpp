@@ -118,19 +118,8 @@ void TForm1::tt1Click(TObject*) {
     // The working view of the data set on screen goes into the store first.
     int d = SpeedButton1->Tag;
     if (d >= 0 && d < DATA_SET_COUNT) {
-        for (int i = 0; i < DATA_FIELD_COUNT; ++i) {
-            config.storeEnabled[i][d] = config.fieldEnabled[i];
-            config.storePlaced[i][d] = config.fieldPlaced[i];
-            config.storeLength[i][d] = config.fieldLength[i];
-            config.storeOffset[i][d] = config.fieldOffset[i];
-            config.storeConversion[i][d] = config.fieldConversion[i];
-            config.storeVarType[i][d] = config.fieldVarType[i];
-            config.storeColumn[i][d] = config.fieldColumn[i];
-            config.storeRow[i][d] = config.fieldRow[i];
-            config.storeStartCell[i][d] = config.fieldStartCell[i];
-            config.storeDescription[i][d] = config.fieldDescription[i];
-        }
-        for (int k = 0; k < CELL_COUNT; ++k) config.cellMap[k][d] = cells[k]->Tag;
+        storeDataFields(d);
+        storeCellTags(d);
     }
 
     if (!openSerialForRequest(TXT_PROGRAM_PORT_FAILED)) return;

@@ -113,7 +113,7 @@ void TForm1::CONF1Click(TObject* sender) {
         FlatCheckBox1Click(fieldCheckBoxes[i]);
     }
     ActiveControl = Edit1;
-    for (int k = 0; k < CELL_COUNT; ++k) config.cellMap[k][SpeedButton1->Tag] = cells[k]->Tag;
+    storeCellTags(SpeedButton1->Tag);
 }
 
 void TForm1::P1MouseDown(TObject* sender, TMouseButton button, TShiftState, int, int) {
@@ -184,7 +184,7 @@ void TForm1::P1MouseUp(TObject*, TMouseButton, TShiftState, int, int) {
                 cell->Color = clInfoBk;
             }
     }
-    for (int k = 0; k < CELL_COUNT; ++k) config.cellMap[k][SpeedButton1->Tag] = cells[k]->Tag;
+    storeCellTags(SpeedButton1->Tag);
     refreshCellHints();
 }
 

@@ -46,6 +46,37 @@ void initMainGlobals() {
     configName = "default.bin";
 }
 
+void storeDataFields(int d) {
+    for (int i = 0; i < DATA_FIELD_COUNT; ++i) {
+        config.storeEnabled[i][d] = config.fieldEnabled[i];
+        config.storePlaced[i][d] = config.fieldPlaced[i];
+        config.storeLength[i][d] = config.fieldLength[i];
+        config.storeOffset[i][d] = config.fieldOffset[i];
+        config.storeConversion[i][d] = config.fieldConversion[i];
+        config.storeVarType[i][d] = config.fieldVarType[i];
+        config.storeColumn[i][d] = config.fieldColumn[i];
+        config.storeRow[i][d] = config.fieldRow[i];
+        config.storeStartCell[i][d] = config.fieldStartCell[i];
+        config.storeDescription[i][d] = config.fieldDescription[i];
+    }
+}
+
+void storeDateTimeFields() {
+    for (int i : {DATE_FIELD, TIME_FIELD}) {
+        config.storeEnabled[i][0] = config.fieldEnabled[i];
+        config.storePlaced[i][0] = config.fieldPlaced[i];
+        config.storeLength[i][0] = config.fieldLength[i];
+        config.storeVarType[i][0] = config.fieldVarType[i];
+        config.storeColumn[i][0] = config.fieldColumn[i];
+        config.storeRow[i][0] = config.fieldRow[i];
+        config.storeStartCell[i][0] = config.fieldStartCell[i];
+    }
+}
+
+void TForm1::storeCellTags(int d) {
+    for (int k = 0; k < CELL_COUNT; ++k) config.cellMap[k][d] = cells[k]->Tag;
+}
+
 namespace {
 // The runtime runs the unit's start-up before main.
 [[maybe_unused]] const bool mainUnitStarted = (initMainGlobals(), true);

@@ -137,6 +137,8 @@ public:
     // --- data sets ---
     void SpeedButton1Click(TObject* sender);
     void loadDataSetView();
+    // The cells' field numbers into the cell map of data set d.
+    void storeCellTags(int dataSet);
     void splitPortDigits(std::int32_t port);
 
     // --- status display ---
@@ -204,8 +206,8 @@ private:
     void readBackStep(DeviceLink link, const std::uint8_t* reply, int count);
     void setClockStep(const std::uint8_t* reply, int count);
     void videoStep(const std::uint8_t* reply, int count);
-    void uploadStep(DeviceLink link, const std::uint8_t* reply, int count, const std::uint8_t* source, int blocks,
-                    int progressMessage);
+    void uploadStep(DeviceLink link, const std::uint8_t* reply, int count, const std::uint8_t* source,
+                    int blocks, int progressMessage);
     void firmwareInfoStep(const std::uint8_t* reply, int count);
     void monitorStep(const std::uint8_t* bytes, int count);
 };

@@ -119,5 +119,10 @@ extern std::int32_t replyThreshold;
 extern std::int32_t monitorRowBytes;
 extern std::uint8_t firmwarePages;
 
+// Copy rules of the working view into the store: the sixteen data fields go into data set d,
+// the date and time fields always into data set 0.
+void storeDataFields(int dataSet);
+void storeDateTimeFields();
+
 // Unit start-up of the shared strings (the runtime calls it before main).
 void initMainGlobals();

@@ -19,7 +19,9 @@ TEST(ProgressBar, WidgetEndsOnTheLastPositionOfAQuickRun) {
     form->Show();
     auto* widget = static_cast<QProgressBar*>(bar->widget());
     ASSERT_NE(widget, nullptr);
-    platform::testing::pumpFor(50);
+    // Once the refresh that showing started has run, a change shows at once.
+    auto refreshed = [&] { return !widget->property("vkmPositionPending").toBool(); };
+    ASSERT_TRUE(platform::testing::pumpUntil(refreshed, 2000));
 
     bar->Position = 1;
     EXPECT_EQ(widget->value(), 1); // the first change shows at once
@@ -29,7 +31,7 @@ TEST(ProgressBar, WidgetEndsOnTheLastPositionOfAQuickRun) {
     EXPECT_EQ(widget->maximum(), 268);
 
     // Later a single change shows at once again.
-    platform::testing::pumpFor(50);
+    ASSERT_TRUE(platform::testing::pumpUntil(refreshed, 2000));
     bar->Position = 0;
     EXPECT_EQ(widget->value(), 0);
 }

@@ -163,6 +163,17 @@ TShiftState shiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
     return s;
 }
 
+void refreshAtMost(QObject* widget, bool& pending, int ms, const std::function<void()>& apply) {
+    if (pending) return;
+    apply();
+    pending = true;
+    // The flag belongs to the widget's control, which drops the widget (and this timer) first.
+    QTimer::singleShot(ms, widget, [&pending, apply] {
+        pending = false;
+        apply();
+    });
+}
+
 EventBridge* EventBridge::instance() {
     static EventBridge* bridge = new EventBridge;
     return bridge;
@@ -989,18 +1000,8 @@ void TProgressBar::syncWidget(PropId id) {
     if (id == PropId::Range) {
         p->setRange(Min, std::max<int>(Min, Max));
     } else if (id == PropId::Position) {
-        // The bar repaints at once on every new value, and a transfer moves it once per block:
-        // the widget shows the newest position at most every POSITION_REFRESH_MS instead, so
-        // that no paint lies between a reply and the next block.
-        constexpr int POSITION_REFRESH_MS = 20;
-        const char* pending = "vkmPositionPending";
-        if (p->property(pending).toBool()) return;
-        p->setValue(std::clamp<int>(Position, Min, std::max<int>(Min, Max)));
-        p->setProperty(pending, true);
-        QTimer::singleShot(POSITION_REFRESH_MS, p, [this, p, pending] {
-            p->setProperty(pending, false);
-            p->setValue(std::clamp<int>(Position, Min, std::max<int>(Min, Max)));
-        });
+        refreshAtMost(p, positionPending_, 20,
+                      [this, p] { p->setValue(std::clamp<int>(Position, Min, std::max<int>(Min, Max))); });
     } else {
         TControl::syncWidget(id);
     }

@@ -425,9 +425,15 @@ public:
     Property<int> Max{this, PropId::Range, 100};
     Property<int> Position{this, PropId::Position, 0};
 
+    // True while the widget's position waits for its next refresh (platform internal).
+    bool refreshPending() const { return positionPending_; }
+
 protected:
     QWidget* createWidget(QWidget* parent) override;
     void syncWidget(PropId id) override;
+
+private:
+    bool positionPending_ = false;
 };
 
 class TStatusBar : public TWinControl {

@@ -51,7 +51,10 @@ QWidget* TForm::createWidget(QWidget*) {
 void TForm::syncWidget(PropId id) {
     switch (id) {
     case PropId::Caption:
-        widget_->setWindowTitle(toQ(Caption));
+        // A progress window's caption counts the blocks.
+        refreshAtMost(widget_, titlePending_, 20, [this] {
+            if (widget_) widget_->setWindowTitle(toQ(Caption));
+        });
         break;
     case PropId::Geometry:
         client_->setFixedSize(ClientWidth, ClientHeight);

@@ -58,6 +58,7 @@ private:
     QObject* menuBar_ = nullptr;
     QObject* modalLoop_ = nullptr; // QEventLoop of the innermost ShowModal
     int modalDepth_ = 0;
+    bool titlePending_ = false;
     bool closing_ = false;
 };
 

@@ -35,6 +35,11 @@ public:
 // Runs a handler at an event boundary (exceptions are shown, not passed to Qt).
 void atBoundary(const std::function<void()>& handler);
 
+// Shows a value that a transfer may change once per block (a position, a caption with the block
+// number): the first change at once, further ones at most every `ms` milliseconds, the newest
+// always last. Each repaint would otherwise sit between a reply and the next block.
+void refreshAtMost(QObject* widget, bool& pending, int ms, const std::function<void()>& apply);
+
 unsigned short virtualKeyOf(int qtKey);
 TShiftState shiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = Qt::NoButton);
 

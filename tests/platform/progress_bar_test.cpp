@@ -20,7 +20,7 @@ TEST(ProgressBar, WidgetEndsOnTheLastPositionOfAQuickRun) {
     auto* widget = static_cast<QProgressBar*>(bar->widget());
     ASSERT_NE(widget, nullptr);
     // Once the refresh that showing started has run, a change shows at once.
-    auto refreshed = [&] { return !widget->property("vkmPositionPending").toBool(); };
+    auto refreshed = [&] { return !bar->refreshPending(); };
     ASSERT_TRUE(platform::testing::pumpUntil(refreshed, 2000));
 
     bar->Position = 1;

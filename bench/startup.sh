@@ -14,6 +14,7 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 sleep 1
 export DISPLAY="$display"
+unset QT_QPA_PLATFORM # the windows must really map on the X server
 
 measure() { # program title -> prints "ms kib"
   local program="$1" title="$2" start end pid hwm

@@ -16,6 +16,7 @@
 // Usage: bench_tcp_transfer [runs]   (default 20 of each)
 #include "app/program.h"
 #include "bench/stop_and_wait_client.h"
+#include "bench/transfer_support.h"
 #include "core/main.h"
 #include "core/protocol.h"
 #include "dialogs/login.h"
@@ -41,35 +42,14 @@
 #include <vector>
 
 using namespace testsupport;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ms;
+using bench::percentile;
+using bench::runUntil;
 
 namespace {
 
 enum class Transfer { Program, ReadBack };
-
-// Runs the program's event loop, sleeping in it as the program does, until `done` holds.
-bool runUntil(const std::function<bool()>& done, int timeoutMs) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    poll.start(2);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
-}
-
-double ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    std::size_t i = std::min(v.size() - 1, std::size_t(p * double(v.size() - 1) + 0.5));
-    return v[i];
-}
 
 // The exchange as the device saw it; < 0 when it did not run whole.
 double deviceSideMs(const DeviceSimulator& sim, Transfer what) {

@@ -18,7 +18,9 @@ String textUpToNul(const std::uint8_t* text, int limit) {
 // A date part: its number, with a leading "0" below 10. Bytes of 100 and more show as their
 // number, all of its digits.
 String datePart(std::uint8_t value) {
-    return value < 10 ? "0" + IntToStr(value) : IntToStr(value);
+    String text = IntToStr(value);
+    if (value < 10) text.insert(text.begin(), '0');
+    return text;
 }
 
 void putTwoDigits(std::uint8_t* at, int value) {

@@ -184,8 +184,6 @@ static TMouseButton mouseButtonOf(Qt::MouseButton b) {
 }
 
 bool EventBridge::eventFilter(QObject* watched, QEvent* event) {
-    // A key event that a child did not take travels on to its parents; it is handled once.
-    static QEvent* lastKeyEvent = nullptr;
     QVariant v = watched->property("vkmControl");
     if (!v.isValid()) return false;
     auto* control = reinterpret_cast<TControl*>(v.value<quintptr>());
@@ -205,8 +203,11 @@ bool EventBridge::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     case QEvent::KeyPress: {
-        if (event == lastKeyEvent) return false;
-        lastKeyEvent = event;
+        // A key goes to the control that has the focus (or to the window when none has); when
+        // that control's widget lets it pass, it travels on to the parents, which leave it alone.
+        QWidget* focus = QApplication::focusWidget();
+        TControl* target = controlOf(focus ? static_cast<QObject*>(focus) : watched);
+        if (!target || target->widget() != watched) return false;
         auto* wc = dynamic_cast<TWinControl*>(control);
         if (!wc) return false;
         auto* ke = static_cast<QKeyEvent*>(event);

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include <memory>
 
 using platform::testing::DialogRecorder;
@@ -270,6 +274,39 @@ TEST_F(Window, WidgetsFollowPropertiesOnceShown) {
     auto* late = new TCheckBox(form.get());
     late->Parent = form.get(); // a control added to a shown window gets its widget at once
     EXPECT_NE(late->widget(), nullptr);
+    form->Hide();
+}
+
+} // namespace
+
+namespace {
+
+// Keys the window system delivers: each press reaches the focused control once, the window's
+// preview first, however the toolkit passes an untaken key on to the parents.
+TEST(WindowKeys, EveryPressReachesTheFocusedControlOnce) {
+    auto form = std::make_unique<TForm>(nullptr);
+    auto* group = new TGroupBox(form.get());
+    group->Parent = form.get();
+    auto* edit = new TEdit(form.get());
+    edit->Parent = group;
+    std::string preview, typed;
+    form->KeyPreview = true;
+    form->OnKeyPress = [&](TObject*, char& key) { preview += key; };
+    edit->OnKeyPress = [&](TObject*, char& key) {
+        typed += key;
+        if (key == 'x') key = 0; // swallowed
+    };
+    form->Show();
+    edit->SetFocus();
+    ASSERT_TRUE(
+        platform::testing::pumpUntil([&] { return QApplication::focusWidget() == edit->widget(); }, 2000));
+    for (char c : std::string("aaxb")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar(c)));
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+    }
+    EXPECT_EQ(preview, "aaxb");
+    EXPECT_EQ(typed, "aaxb");
+    EXPECT_EQ(edit->Text.get(), "aab");
     form->Hide();
 }
 

@@ -1276,7 +1276,8 @@ void TMenuItem::realizeInto(QObject* container) {
             menu->addMenu(sub);
         for (TMenuItem* child : items_) child->realizeInto(sub);
     } else {
-        auto* a = new QAction(toQ(Caption));
+        // A caption of "-" makes the item a separator line.
+        auto* a = new QAction(Caption == "-" ? QString() : toQ(Caption));
         a->setSeparator(Caption == "-");
         QObject::connect(a, &QAction::triggered, a, [this] { atBoundary([this] { userClick(); }); });
         action_ = a;

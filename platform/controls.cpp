@@ -38,34 +38,6 @@
 using namespace platform;
 
 // ---------------------------------------------------------------------------------------------
-// Components
-
-TComponent::TComponent(TComponent* owner) : owner_(owner) {
-    if (owner_) owner_->components_.push_back(this);
-}
-
-TComponent::~TComponent() {
-    destroying_ = true;
-    // Owned components go newest first, as they were built on each other.
-    while (!components_.empty()) {
-        TComponent* c = components_.back();
-        components_.pop_back();
-        c->owner_ = nullptr;
-        delete c;
-    }
-    if (owner_ && !owner_->destroying_) {
-        auto& list = owner_->components_;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    }
-}
-
-TComponent* TComponent::FindComponent(const String& name) const {
-    for (TComponent* c : components_)
-        if (c->Name == name) return c;
-    return nullptr;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Glue
 
 namespace platform {

@@ -12,7 +12,7 @@ sources=(
   platform/thread.cpp platform/sysutils.cpp platform/text.cpp
   serial/Serial.cpp
   tests/support/serial_pty.cpp tests/support/serial_pty_termios2.cpp tests/support/serial_port_folder.cpp
-  tests/tsan/gui_loop.cpp tests/tsan/component_stub.cpp tests/tsan/serial_tsan.cpp
+  tests/tsan/gui_loop.cpp platform/component.cpp tests/tsan/serial_tsan.cpp
 )
 objects=()
 for s in "${sources[@]}"; do

@@ -1,7 +1,6 @@
-// TComponent without the widget layer, for the sanitizer build of the serial unit.
 #include "platform/component.h"
 
-#include <algorithm>
+#include <vector>
 
 TComponent::TComponent(TComponent* owner) : owner_(owner) {
     if (owner_) owner_->components_.push_back(this);
@@ -9,6 +8,7 @@ TComponent::TComponent(TComponent* owner) : owner_(owner) {
 
 TComponent::~TComponent() {
     destroying_ = true;
+    // Owned components go newest first, as they were built on each other.
     while (!components_.empty()) {
         TComponent* c = components_.back();
         components_.pop_back();

@@ -1,16 +1,11 @@
 #include "tests/support/editor_fixture.h"
 
 #include <cstring>
-#include <random>
 
 namespace testsupport {
 
 void EditorTest::SetUp() {
-    previousFolder_ = std::filesystem::current_path();
-    std::random_device random;
-    folder_ = std::filesystem::temp_directory_path() / ("vkm-editor-" + std::to_string(random()));
-    std::filesystem::create_directories(folder_);
-    std::filesystem::current_path(folder_);
+    workingFolder_.emplace("vkm-editor-");
 
     // The globals as the process starts (a test binary may run several tests in one process).
     config = zrf{};
@@ -31,9 +26,7 @@ void EditorTest::SetUp() {
 
 void EditorTest::TearDown() {
     Application->destroyForms();
-    std::filesystem::current_path(previousFolder_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    workingFolder_.reset();
 }
 
 void EditorTest::setMaxLength(int i, int maxLength, int d) {

@@ -4,11 +4,14 @@
 // "default.vkm" or "language.txt" from elsewhere is read), the main unit's globals back at their
 // start values, and small helpers that act on the text screen as the user does.
 
+#include "tests/support/working_folder.h"
+
 #include "app/program.h"
 #include "core/device_image.h"
 #include "core/main.h"
 #include "dialogs/felder.h"
 #include "platform/testing.h"
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -46,7 +49,7 @@ protected:
     static std::vector<int> range(int first, int last); // first..last
 
 private:
-    std::filesystem::path previousFolder_, folder_;
+    std::optional<WorkingFolder> workingFolder_;
 };
 
 } // namespace testsupport

@@ -131,11 +131,8 @@ void resetMainGlobals() {
 }
 
 void FilesTest::SetUp() {
-    previousFolder_ = std::filesystem::current_path();
-    std::random_device random;
-    folder = std::filesystem::temp_directory_path() / ("vkm-files-" + std::to_string(random()));
-    std::filesystem::create_directories(folder);
-    std::filesystem::current_path(folder);
+    workingFolder_.emplace("vkm-files-");
+    folder = workingFolder_->path();
     resetMainGlobals();
     recorder().clear();
     if (!startLate) {
@@ -152,10 +149,7 @@ void FilesTest::startProgram() {
 
 void FilesTest::TearDown() {
     if (started_) Application->destroyForms();
-    std::filesystem::current_path(previousFolder_);
-    std::error_code ignored;
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(folder, ignored);
+    workingFolder_.reset();
 }
 
 String FilesTest::inFolder(const String& name) const {

@@ -4,11 +4,14 @@
 // the main unit's globals at their start values, device images assembled byte by byte, and the
 // open and save commands driven through their menu items with the file dialog answered.
 
+#include "tests/support/working_folder.h"
+
 #include "app/program.h"
 #include "core/config_text.h"
 #include "core/device_image.h"
 #include "core/main.h"
 #include "platform/testing.h"
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -67,7 +70,7 @@ protected:
     }
 
 private:
-    std::filesystem::path previousFolder_;
+    std::optional<WorkingFolder> workingFolder_;
     bool started_ = false;
 };
 

@@ -8,17 +8,12 @@
 
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 
 namespace testsupport {
 
 ProtocolSetup::ProtocolSetup(int port) {
-    previousFolder_ = std::filesystem::current_path();
-    std::random_device random;
-    folder_ = std::filesystem::temp_directory_path() / ("vkm-protocol-" + std::to_string(random()));
-    std::filesystem::create_directories(folder_);
-    std::filesystem::current_path(folder_);
+    workingFolder_.emplace("vkm-protocol-");
 
     // The link state as the process starts (a test binary may run several tests in one process).
     config = zrf{};
@@ -52,9 +47,7 @@ ProtocolSetup::~ProtocolSetup() {
     recorder().clear();
     sim_.reset();
     ports_.reset();
-    std::filesystem::current_path(previousFolder_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    workingFolder_.reset();
 }
 
 std::vector<String> ProtocolSetup::messageTexts() {

@@ -5,11 +5,14 @@
 // values, and message texts that name their entry ("main 12"), so that a caption or a message
 // box says which entry the program chose.
 
+#include "tests/support/working_folder.h"
+
 #include "app/program.h"
 #include "core/main.h"
 #include "platform/testing.h"
 #include "tests/support/device_simulator.h"
 #include "tests/support/serial_port_folder.h"
+#include <optional>
 
 #include <filesystem>
 #include <functional>
@@ -44,7 +47,7 @@ public:
     static std::string writeFile(const std::string& name, std::size_t size);
 
 private:
-    std::filesystem::path previousFolder_, folder_;
+    std::optional<WorkingFolder> workingFolder_;
     std::unique_ptr<PortFolder> ports_;
     std::unique_ptr<DeviceSimulator> sim_;
 };

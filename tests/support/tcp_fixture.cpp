@@ -9,17 +9,12 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
-#include <random>
 #include <sstream>
 
 namespace testsupport {
 
 void TcpLinkTest::SetUp() {
-    previousFolder_ = std::filesystem::current_path();
-    std::random_device random;
-    folder_ = std::filesystem::temp_directory_path() / ("vkm-tcp-" + std::to_string(random()));
-    std::filesystem::create_directories(folder_);
-    std::filesystem::current_path(folder_);
+    workingFolder_.emplace("vkm-tcp-");
 
     // The link state as the process starts (a test binary may run several tests in one process).
     config = zrf{};
@@ -61,9 +56,7 @@ void TcpLinkTest::TearDown() {
     ports_.reset();
     platform::testing::replaceHostLookup({}, {});
     recorder().clear();
-    std::filesystem::current_path(previousFolder_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    workingFolder_.reset();
 }
 
 std::vector<String> TcpLinkTest::messageTexts() {

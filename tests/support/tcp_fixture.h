@@ -6,11 +6,14 @@
 // loopback address of this test's own, and a second one on a pseudo-terminal at COM1, where the
 // serial port that every request opens (and the serial-only requests write to) leads.
 
+#include "tests/support/working_folder.h"
+
 #include "app/program.h"
 #include "core/main.h"
 #include "platform/testing.h"
 #include "tests/support/device_simulator.h"
 #include "tests/support/serial_port_folder.h"
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -52,7 +55,7 @@ protected:
     std::unique_ptr<DeviceSimulator> serialSim; // pty at COM1
 
 private:
-    std::filesystem::path previousFolder_, folder_;
+    std::optional<WorkingFolder> workingFolder_;
     std::unique_ptr<PortFolder> ports_;
 };
 

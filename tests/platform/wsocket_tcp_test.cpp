@@ -3,6 +3,7 @@
 // inside the data event, and a peer given by name.
 #include "platform/testing.h"
 #include "platform/wsocket.h"
+#include "tests/support/loopback_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -17,34 +18,10 @@
 
 namespace {
 
+using testsupport::Peer;
+
 using platform::testing::pumpFor;
 using platform::testing::pumpUntil;
-
-// A listening socket on a loopback address of its own, and the one connection it takes.
-struct Peer {
-    int listener = -1, connection = -1;
-    Peer(const char* address, int port) {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        inet_pton(AF_INET, address, &a.sin_addr);
-        if (bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener, 1) != 0) {
-            close(listener);
-            listener = -1;
-        }
-    }
-    ~Peer() {
-        if (connection >= 0) close(connection);
-        if (listener >= 0) close(listener);
-    }
-    void accept() { connection = ::accept(listener, nullptr, nullptr); }
-    void write(const std::string& s) {
-        ASSERT_EQ(::write(connection, s.data(), s.size()), ssize_t(s.size()));
-    }
-};
 
 struct Connected {
     TWSocket socket{nullptr};

@@ -1,6 +1,7 @@
 // The socket component against a plain loopback peer.
 #include "platform/testing.h"
 #include "platform/wsocket.h"
+#include "tests/support/loopback_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,28 +12,7 @@
 
 namespace {
 
-// A listening TCP socket on a loopback address of its own.
-struct Peer {
-    int listener = -1, connection = -1;
-    explicit Peer(const char* address, int port) {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        inet_pton(AF_INET, address, &a.sin_addr);
-        if (bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener, 1) != 0) {
-            close(listener);
-            listener = -1;
-        }
-    }
-    ~Peer() {
-        if (connection >= 0) close(connection);
-        if (listener >= 0) close(listener);
-    }
-    void accept() { connection = ::accept(listener, nullptr, nullptr); }
-};
+using testsupport::Peer;
 
 struct SocketEvents {
     std::vector<std::string> log;

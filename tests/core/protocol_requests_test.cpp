@@ -6,6 +6,7 @@
 #include "dialogs/video.h"
 #include "serial/Serial.h"
 #include "tests/support/protocol_fixture.h"
+#include "tests/support/wire_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Bytes bytesOf(const CommandFrame& f) {
-    return Bytes(f.begin(), f.end());
-}
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 const Bytes ACK = DeviceSimulator::ackFrame();
 
 class ProtocolRequests : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include "dialogs/progress.h"
 #include "serial/Serial.h"
 #include "tests/support/protocol_fixture.h"
+#include "tests/support/wire_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,21 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Bytes bytesOf(const CommandFrame& f) {
-    return Bytes(f.begin(), f.end());
-}
-Bytes bytesOf(const std::uint8_t* p, std::size_t n) {
-    return Bytes(p, p + n);
-}
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-Bytes repeat(const Bytes& b, int n) {
-    Bytes out;
-    for (int i = 0; i < n; ++i) out = out + b;
-    return out;
-}
 const Bytes ACK = DeviceSimulator::ackFrame();
 
 class ProtocolTransfer : public ::testing::Test {

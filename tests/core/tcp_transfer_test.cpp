@@ -9,6 +9,7 @@
 #include "platform/wsocket.h"
 #include "serial/Serial.h"
 #include "tests/support/tcp_fixture.h"
+#include "tests/support/wire_bytes.h"
 
 #include <chrono>
 #include <cstring>
@@ -22,21 +23,6 @@ using platform::testing::whenModal;
 
 using TcpTransfer = TcpLinkTest;
 
-Bytes bytesOf(const CommandFrame& f) {
-    return Bytes(f.begin(), f.end());
-}
-Bytes bytesOf(const std::uint8_t* p, std::size_t n) {
-    return Bytes(p, p + n);
-}
-Bytes operator+(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-Bytes repeat(const Bytes& b, int n) {
-    Bytes out;
-    for (int i = 0; i < n; ++i) out = out + b;
-    return out;
-}
 const Bytes ACK = DeviceSimulator::ackFrame();
 
 // An image no block of which equals the simulator's own pattern.

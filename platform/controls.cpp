@@ -6,6 +6,7 @@
 #include "platform/sysutils.h"
 #include "platform/testing.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -595,20 +596,30 @@ void TSpeedButton::userClick() {
     Click();
 }
 
-TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner) {}
-QWidget* TCheckBox::createWidget(QWidget* parent) {
-    auto* b = new QCheckBox(parent);
-    QObject::connect(b, &QCheckBox::clicked, b, [this] { atBoundary([this] { userClick(); }); });
+// Check boxes and radio buttons: the toolkit's button reports the user's clicks and shows the
+// caption and the checked state.
+static QWidget* clickReporting(QAbstractButton* b, TControl* control) {
+    QObject::connect(b, &QAbstractButton::clicked, b,
+                     [control] { atBoundary([control] { control->userClick(); }); });
     return b;
 }
-void TCheckBox::syncWidget(PropId id) {
-    auto* b = static_cast<QCheckBox*>(widget_);
+static bool syncCheckable(QWidget* widget, PropId id, const String& caption, bool checked) {
+    auto* b = static_cast<QAbstractButton*>(widget);
     if (id == PropId::Caption)
-        b->setText(toQ(Caption));
+        b->setText(toQ(caption));
     else if (id == PropId::Checked)
-        b->setChecked(Checked);
+        b->setChecked(checked);
     else
-        TControl::syncWidget(id);
+        return false;
+    return true;
+}
+
+TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner) {}
+QWidget* TCheckBox::createWidget(QWidget* parent) {
+    return clickReporting(new QCheckBox(parent), this);
+}
+void TCheckBox::syncWidget(PropId id) {
+    if (!syncCheckable(widget_, id, Caption, Checked)) TControl::syncWidget(id);
 }
 void TCheckBox::propertyChanged(PropId id) {
     TControl::propertyChanged(id);
@@ -622,18 +633,11 @@ void TCheckBox::userClick() {
 TRadioButton::TRadioButton(TComponent* owner) : TWinControl(owner) {}
 QWidget* TRadioButton::createWidget(QWidget* parent) {
     auto* b = new QRadioButton(parent);
-    b->setAutoExclusive(false);
-    QObject::connect(b, &QRadioButton::clicked, b, [this] { atBoundary([this] { userClick(); }); });
-    return b;
+    b->setAutoExclusive(false); // the group rule is ours
+    return clickReporting(b, this);
 }
 void TRadioButton::syncWidget(PropId id) {
-    auto* b = static_cast<QRadioButton*>(widget_);
-    if (id == PropId::Caption)
-        b->setText(toQ(Caption));
-    else if (id == PropId::Checked)
-        b->setChecked(Checked);
-    else
-        TControl::syncWidget(id);
+    if (!syncCheckable(widget_, id, Caption, Checked)) TControl::syncWidget(id);
 }
 void TRadioButton::propertyChanged(PropId id) {
     TControl::propertyChanged(id);

@@ -15,15 +15,7 @@ namespace testsupport {
 ProtocolSetup::ProtocolSetup(int port) {
     workingFolder_.emplace("vkm-protocol-");
 
-    // The link state as the process starts (a test binary may run several tests in one process).
-    config = zrf{};
-    deviceJob = 0;
-    replyThreshold = 0;
-    useSerialLink = 1;
-    monitorRowBytes = 0;
-    imageLoaded = 0;
-    atmVariant = 0;
-    firmwarePages = 0;
+    resetLinkState();
     configName = "default.bin";
     std::memset(deviceImage, 0, sizeof deviceImage);
     std::memset(setupBlock, 0, sizeof setupBlock);

@@ -16,15 +16,7 @@ namespace testsupport {
 void TcpLinkTest::SetUp() {
     workingFolder_.emplace("vkm-tcp-");
 
-    // The link state as the process starts (a test binary may run several tests in one process).
-    config = zrf{};
-    useSerialLink = 1;
-    deviceJob = 0;
-    replyThreshold = 0;
-    monitorRowBytes = 0;
-    imageLoaded = 0;
-    atmVariant = 0;
-    firmwarePages = 0;
+    resetLinkState();
     platform::testing::replaceHostLookup(
         [](String& name) {
             name = "testhost";

@@ -1,5 +1,7 @@
 #include "tests/support/working_folder.h"
 
+#include "core/model.h"
+
 #include <random>
 
 namespace testsupport {
@@ -17,6 +19,17 @@ WorkingFolder::~WorkingFolder() {
     // A test may have made the folder read-only.
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
     std::filesystem::remove_all(path_, ignored);
+}
+
+void resetLinkState() {
+    config = zrf{};
+    useSerialLink = 1;
+    deviceJob = 0;
+    replyThreshold = 0;
+    monitorRowBytes = 0;
+    imageLoaded = 0;
+    atmVariant = 0;
+    firmwarePages = 0;
 }
 
 } // namespace testsupport

@@ -20,4 +20,8 @@ private:
     std::filesystem::path previous_, path_;
 };
 
+// The device link's state as the process starts (a test program may run several tests in one
+// process): the configuration record and the operation globals.
+void resetLinkState();
+
 } // namespace testsupport

@@ -1,0 +1,172 @@
+// Timers, menus and file dialogs.
+#include "platform/controls.h"
+
+#include "platform/application.h"
+#include "platform/forms.h"
+#include "platform/qt_glue.h"
+#include "platform/sysutils.h"
+#include "platform/testing.h"
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <algorithm>
+
+using namespace platform;
+
+// ---------------------------------------------------------------------------------------------
+// Timer
+
+TTimer::TTimer(TComponent* owner) : TComponent(owner) {}
+TTimer::~TTimer() {
+    delete qtimer_;
+}
+
+void TTimer::propertyChanged(PropId id) {
+    if (id == PropId::TimerEnabled || id == PropId::Interval) restart();
+}
+
+void TTimer::restart() {
+    if (!qtimer_) {
+        if (!QCoreApplication::instance()) return;
+        auto* t = new QTimer;
+        QObject::connect(t, &QTimer::timeout, t, [this] { atBoundary([this] { fire(); }); });
+        qtimer_ = t;
+    }
+    auto* t = static_cast<QTimer*>(qtimer_);
+    t->stop();
+    if (Enabled && Interval > 0 && OnTimer) t->start(Interval);
+}
+
+bool TTimer::running() const {
+    return qtimer_ && static_cast<QTimer*>(qtimer_)->isActive();
+}
+
+void TTimer::fire() {
+    if (OnTimer) OnTimer(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menus
+
+TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner) {}
+TMenuItem::~TMenuItem() {
+    if (parent_) {
+        auto& list = parent_->items_;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    for (TMenuItem* child : items_) child->parent_ = nullptr;
+    // A sub-menu owns its own action.
+    if (menu_)
+        delete menu_;
+    else
+        delete action_;
+}
+
+void TMenuItem::Add(TMenuItem* item) {
+    item->parent_ = this;
+    items_.push_back(item);
+    if (menu_) item->realizeInto(menu_);
+}
+
+void TMenuItem::Click() {
+    if (OnClick) OnClick(this);
+}
+
+void TMenuItem::userClick() {
+    for (TMenuItem* m = this; m; m = m->parent_)
+        if (!m->Visible || !m->Enabled) return;
+    Click();
+}
+
+void TMenuItem::realizeInto(QObject* container) {
+    if (action_) return;
+    auto* bar = qobject_cast<QMenuBar*>(container);
+    auto* menu = qobject_cast<QMenu*>(container);
+    if (!items_.empty()) {
+        auto* sub = new QMenu(toQ(Caption));
+        menu_ = sub;
+        action_ = sub->menuAction();
+        if (bar)
+            bar->addMenu(sub);
+        else if (menu)
+            menu->addMenu(sub);
+        for (TMenuItem* child : items_) child->realizeInto(sub);
+    } else {
+        // A caption of "-" makes the item a separator line.
+        auto* a = new QAction(Caption == "-" ? QString() : toQ(Caption));
+        a->setSeparator(Caption == "-");
+        QObject::connect(a, &QAction::triggered, a, [this] { atBoundary([this] { userClick(); }); });
+        action_ = a;
+        if (bar)
+            bar->addAction(a);
+        else if (menu)
+            menu->addAction(a);
+    }
+    auto* a = static_cast<QAction*>(action_);
+    a->setVisible(Visible);
+    a->setEnabled(Enabled);
+}
+
+void TMenuItem::propertyChanged(PropId id) {
+    if (!action_) return;
+    auto* a = static_cast<QAction*>(action_);
+    if (id == PropId::Caption)
+        a->setText(toQ(Caption));
+    else if (id == PropId::Visible)
+        a->setVisible(Visible);
+    else if (id == PropId::Enabled)
+        a->setEnabled(Enabled);
+    else if (id == PropId::Checked) {
+        a->setCheckable(true);
+        a->setChecked(Checked);
+    }
+}
+
+TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner), Items(new TMenuItem(this)) {}
+
+// ---------------------------------------------------------------------------------------------
+// File dialogs
+
+TOpenDialog::TOpenDialog(TComponent* owner) : TComponent(owner) {}
+TSaveDialog::TSaveDialog(TComponent* owner) : TOpenDialog(owner) {
+    save_ = true;
+}
+
+// "text|pattern|text|pattern" as Qt's "text (patterns);;text (patterns)".
+static QString qtFilter(const String& filter) {
+    QStringList parts = toQ(filter).split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        patterns.replace("*.*", "*");
+        out << parts[i] + " (" + patterns + ")";
+    }
+    return out.join(";;");
+}
+
+bool TOpenDialog::Execute() {
+    auto& recorder = platform::testing::DialogRecorder::instance();
+    if (recorder.installed()) {
+        auto answer = recorder.recordFileDialog(save_, Filter, InitialDir, FileName);
+        if (!answer) return false;
+        FileName = *answer;
+        return true;
+    }
+    QString filters = qtFilter(Filter);
+    QStringList list = filters.split(";;");
+    QString selected = FilterIndex >= 1 && FilterIndex <= list.size() ? list[FilterIndex - 1] : QString();
+    QString start = toQ(FileName.empty() ? InitialDir
+                                         : (FileName.find('/') == String::npos && !InitialDir.empty()
+                                                ? InitialDir + "/" + FileName
+                                                : FileName));
+    QString chosen = save_ ? QFileDialog::getSaveFileName(nullptr, toQ(Title), start, filters, &selected)
+                           : QFileDialog::getOpenFileName(nullptr, toQ(Title), start, filters, &selected);
+    if (chosen.isEmpty()) return false;
+    FileName = fromQ(chosen);
+    FilterIndex = int(list.indexOf(selected)) + 1;
+    return true;
+}

@@ -1,0 +1,222 @@
+// Progress bar, status bar, string grid and list view.
+#include "platform/controls.h"
+
+#include "platform/application.h"
+#include "platform/forms.h"
+#include "platform/qt_glue.h"
+#include "platform/sysutils.h"
+#include "platform/testing.h"
+#include <QApplication>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <algorithm>
+
+using namespace platform;
+
+TProgressBar::TProgressBar(TComponent* owner) : TWinControl(owner) {}
+QWidget* TProgressBar::createWidget(QWidget* parent) {
+    return new QProgressBar(parent);
+}
+void TProgressBar::syncWidget(PropId id) {
+    auto* p = static_cast<QProgressBar*>(widget_);
+    if (id == PropId::Range) {
+        p->setRange(Min, std::max<int>(Min, Max));
+    } else if (id == PropId::Position) {
+        refreshAtMost(p, positionPending_, 20,
+                      [this, p] { p->setValue(std::clamp<int>(Position, Min, std::max<int>(Min, Max))); });
+    } else {
+        TControl::syncWidget(id);
+    }
+}
+
+TStatusBar::TStatusBar(TComponent* owner) : TWinControl(owner) {}
+QWidget* TStatusBar::createWidget(QWidget* parent) {
+    return new QStatusBar(parent);
+}
+void TStatusBar::syncWidget(PropId id) {
+    auto* s = static_cast<QStatusBar*>(widget_);
+    if (id == PropId::Text || id == PropId::Items) {
+        String all = SimpleText;
+        for (int i = 0; i < Panels.Count(); ++i) all += (all.empty() ? "" : "   ") + Panels[i];
+        s->showMessage(toQ(all));
+    } else
+        TControl::syncWidget(id);
+}
+
+TStringGrid::TStringGrid(TComponent* owner) : TWinControl(owner) {
+    Color.setQuietly(clWindow);
+}
+String TStringGrid::Cells(int col, int row) const {
+    if (row < 0 || col < 0 || std::size_t(row) >= cells_.size() ||
+        std::size_t(col) >= cells_[std::size_t(row)].size())
+        return {};
+    return cells_[std::size_t(row)][std::size_t(col)];
+}
+void TStringGrid::SetCell(int col, int row, const String& text) {
+    if (row < 0 || col < 0) return;
+    if (cells_.size() <= std::size_t(row)) cells_.resize(std::size_t(row) + 1);
+    auto& r = cells_[std::size_t(row)];
+    if (r.size() <= std::size_t(col)) r.resize(std::size_t(col) + 1);
+    r[std::size_t(col)] = text;
+    if (widget_ && row < RowCount && col < ColCount) {
+        auto* t = static_cast<QTableWidget*>(widget_);
+        syncing_ = true;
+        t->setItem(row, col, new QTableWidgetItem(toQ(text)));
+        syncing_ = false;
+    }
+}
+void TStringGrid::SetColWidth(int col, int width) {
+    if (col < 0) return;
+    if (colWidths_.size() <= std::size_t(col)) colWidths_.resize(std::size_t(col) + 1, -1);
+    colWidths_[std::size_t(col)] = width;
+    if (widget_) static_cast<QTableWidget*>(widget_)->setColumnWidth(col, width);
+}
+bool TStringGrid::userSelectCell(int col, int row) {
+    if (!isShowing() || !isEnabledInTree() || col < FixedCols || row < FixedRows || col >= ColCount ||
+        row >= RowCount)
+        return false;
+    bool canSelect = true;
+    if (OnSelectCell) OnSelectCell(this, col, row, canSelect);
+    if (canSelect) {
+        Col = col;
+        Row = row;
+    }
+    if (widget_) syncWidget(PropId::Position);
+    return canSelect;
+}
+QWidget* TStringGrid::createWidget(QWidget* parent) {
+    auto* t = new QTableWidget(parent);
+    t->horizontalHeader()->hide();
+    t->verticalHeader()->hide();
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    QObject::connect(t, &QTableWidget::cellClicked, t,
+                     [this](int row, int col) { atBoundary([&] { userSelectCell(col, row); }); });
+    QObject::connect(t, &QTableWidget::cellChanged, t, [this, t](int row, int col) {
+        if (syncing()) return;
+        if (auto* item = t->item(row, col)) {
+            if (cells_.size() <= std::size_t(row)) cells_.resize(std::size_t(row) + 1);
+            auto& r = cells_[std::size_t(row)];
+            if (r.size() <= std::size_t(col)) r.resize(std::size_t(col) + 1);
+            r[std::size_t(col)] = fromQ(item->text());
+        }
+    });
+    return t;
+}
+void TStringGrid::syncWidget(PropId id) {
+    auto* t = static_cast<QTableWidget*>(widget_);
+    syncing_ = true;
+    if (id == PropId::Items) {
+        t->setRowCount(RowCount);
+        t->setColumnCount(ColCount);
+        for (int c = 0; c < ColCount; ++c)
+            t->setColumnWidth(c, std::size_t(c) < colWidths_.size() && colWidths_[std::size_t(c)] >= 0
+                                     ? colWidths_[std::size_t(c)]
+                                     : DefaultColWidth);
+        for (int r = 0; r < RowCount; ++r) {
+            t->setRowHeight(r, DefaultRowHeight);
+            for (int c = 0; c < ColCount; ++c) {
+                auto* item = new QTableWidgetItem(toQ(Cells(c, r)));
+                if (r < FixedRows || c < FixedCols) {
+                    item->setBackground(QApplication::palette().color(QPalette::Button));
+                    item->setFlags(Qt::ItemIsEnabled);
+                } else if (!Editable) {
+                    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+                }
+                t->setItem(r, c, item);
+            }
+        }
+    } else if (id == PropId::Position) {
+        t->setCurrentCell(Row, Col);
+    } else {
+        syncing_ = false;
+        TControl::syncWidget(id);
+    }
+    syncing_ = false;
+}
+
+TListView::TListView(TComponent* owner) : TWinControl(owner) {
+    Color.setQuietly(clWindow);
+}
+TListItem* TListView::AddItem(const String& caption, std::vector<String> subItems) {
+    auto item = std::make_unique<TListItem>();
+    item->Caption = caption;
+    item->SubItems = std::move(subItems);
+    item->Index = int(items_.size());
+    items_.push_back(std::move(item));
+    if (widget_) {
+        auto* t = static_cast<QTreeWidget*>(widget_);
+        QStringList columns{toQ(items_.back()->Caption)};
+        for (const String& s : items_.back()->SubItems) columns << toQ(s);
+        t->addTopLevelItem(new QTreeWidgetItem(columns));
+    }
+    return items_.back().get();
+}
+void TListView::itemChanged(int index) {
+    if (!widget_ || index < 0 || index >= ItemCount()) return;
+    auto* t = static_cast<QTreeWidget*>(widget_);
+    if (QTreeWidgetItem* w = t->topLevelItem(index)) {
+        w->setText(0, toQ(items_[std::size_t(index)]->Caption));
+        for (std::size_t i = 0; i < items_[std::size_t(index)]->SubItems.size(); ++i)
+            w->setText(int(i) + 1, toQ(items_[std::size_t(index)]->SubItems[i]));
+    }
+}
+void TListView::DeleteItem(int index) {
+    if (index < 0 || index >= ItemCount()) return;
+    items_.erase(items_.begin() + index);
+    for (int i = index; i < ItemCount(); ++i) items_[std::size_t(i)]->Index = i;
+    if (selected_ == index)
+        selected_ = -1;
+    else if (selected_ > index)
+        --selected_;
+    if (widget_) delete static_cast<QTreeWidget*>(widget_)->takeTopLevelItem(index);
+}
+void TListView::ClearItems() {
+    items_.clear();
+    selected_ = -1;
+    if (widget_) static_cast<QTreeWidget*>(widget_)->clear();
+}
+void TListView::userSelect(int index) {
+    if (!isShowing() || !isEnabledInTree() || index < -1 || index >= ItemCount()) return;
+    selected_ = index;
+    if (OnSelectItem) OnSelectItem(this);
+}
+void TListView::scrollToBottom() {
+    if (widget_) static_cast<QTreeWidget*>(widget_)->scrollToBottom();
+}
+QWidget* TListView::createWidget(QWidget* parent) {
+    auto* t = new QTreeWidget(parent);
+    t->setRootIsDecorated(false);
+    t->setUniformRowHeights(true);
+    QObject::connect(t, &QTreeWidget::itemSelectionChanged, t, [this, t] {
+        if (syncing()) return;
+        QTreeWidgetItem* current = t->currentItem();
+        atBoundary([&] { userSelect(current ? t->indexOfTopLevelItem(current) : -1); });
+    });
+    return t;
+}
+void TListView::syncWidget(PropId id) {
+    auto* t = static_cast<QTreeWidget*>(widget_);
+    syncing_ = true;
+    if (id == PropId::Other) {
+        QStringList headers;
+        for (const TListColumn& c : Columns) headers << toQ(c.Caption);
+        t->setColumnCount(std::max<int>(1, int(Columns.size())));
+        t->setHeaderLabels(headers);
+        for (std::size_t i = 0; i < Columns.size(); ++i) t->setColumnWidth(int(i), Columns[i].Width);
+        if (t->topLevelItemCount() != ItemCount()) {
+            t->clear();
+            for (auto& item : items_) {
+                QStringList columns{toQ(item->Caption)};
+                for (const String& s : item->SubItems) columns << toQ(s);
+                t->addTopLevelItem(new QTreeWidgetItem(columns));
+            }
+        }
+    } else {
+        syncing_ = false;
+        TControl::syncWidget(id);
+    }
+    syncing_ = false;
+}

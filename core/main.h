@@ -155,6 +155,9 @@ public:
     void unpackDeviceImage();
     void unpackExtendedSection();
 
+    // --- settings dialogs ---
+    void POS1Click(TObject* sender);
+
     // --- link choice and the TCP connection ---
     void RadioButton1Click(TObject* sender);
     void RadioButton2Click(TObject* sender);

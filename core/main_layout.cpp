@@ -224,6 +224,7 @@ void TForm1::createControls() {
     oeffnen1->OnClick = handler(this, &TForm1::oeffnen1Click);
     Speichernunter1->OnClick = handler(this, &TForm1::Speichernunter1Click);
     BINFile1->OnClick = handler(this, &TForm1::BINFile1Click);
+    POS1->OnClick = handler(this, &TForm1::POS1Click);
     RadioButton1->OnClick = handler(this, &TForm1::RadioButton1Click);
     RadioButton2->OnClick = handler(this, &TForm1::RadioButton2Click);
     Einstellungen1->OnClick = handler(this, &TForm1::RS2321Click);

@@ -1,5 +1,6 @@
 // Unit pos: the POS dialog Form9. It edits the receipt settings of the POS variant or the
-// currency code of the ATM variant; the image file decoder chooses the layout.
+// currency code of the ATM variant; the image file decoder chooses the layout. Its Tag is the
+// accept flag: the caller sets it to 0, "übernehmen" sets it to 1.
 #pragma once
 
 #include "platform/controls.h"
@@ -30,6 +31,10 @@ public:
     TSpeedButton* SpeedButton2;   // "übernehmen"
     TPanel* Panel2;               // horizontal separator above the buttons
     TSpeedButton* SpeedButton3;   // "Extended"
+
+    void SpeedButton1Click(TObject* sender);
+    void SpeedButton2Click(TObject* sender);
+    void SpeedButton3Click(TObject* sender);
 };
 
 extern TForm9* Form9;

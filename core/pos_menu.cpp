@@ -1,0 +1,58 @@
+// The POS menu: the POS dialog preset from the model and, when accepted, taken over.
+#include "core/device_image.h"
+#include "core/main.h"
+
+#include "dialogs/pos.h"
+#include "platform/sysutils.h"
+
+#include <cstring>
+
+namespace {
+
+// The currency code as the edit shows it: up to three characters, ending at a byte 0 that an
+// image without a code holds there.
+String currencyText() {
+    return String(currencyCode, strnlen(currencyCode, sizeof currencyCode));
+}
+
+void takeOverPosSettings() {
+    // The dialog let only 0..99 through.
+    posSettings[posRegisterNo] = std::uint8_t(StrToInt(Form9->FlatEdit3->Text));
+    posSettings[posFirstLine] = std::uint8_t(Form9->FlatComboBox1->ItemIndex + 1);
+    posSettings[posLineCount] = std::uint8_t(Form9->FlatComboBox2->ItemIndex + 1);
+    posSettings[posScrollMode] = std::uint8_t(Form9->FlatComboBox3->ItemIndex);
+    posSettings[posBackground] = std::uint8_t(Form9->FlatComboBox4->ItemIndex);
+    posSettings[posTransparency] = std::uint8_t(Form9->FlatComboBox5->ItemIndex + 1);
+    posSettings[posColour] = std::uint8_t(Form9->FlatComboBox6->ItemIndex);
+}
+
+void takeOverAtmSettings() {
+    // Characters beyond the typed ones keep their old values.
+    const String text = Form9->FlatEdit3->Text;
+    for (std::size_t i = 0; i < text.size() && i < sizeof currencyCode; ++i) currencyCode[i] = text[i];
+    std::memcpy(deviceImage + IMG_ATM_POSITIONS, atmPositions, sizeof atmPositions);
+}
+
+} // namespace
+
+void TForm1::POS1Click(TObject*) {
+    Form9->Tag = 0;
+    if (atmVariant == 0) {
+        // A 1-based value of 0 shows as no selection.
+        Form9->FlatEdit3->Text = IntToStr(posSettings[posRegisterNo]);
+        Form9->FlatComboBox1->ItemIndex = posSettings[posFirstLine] - 1;
+        Form9->FlatComboBox2->ItemIndex = posSettings[posLineCount] - 1;
+        Form9->FlatComboBox3->ItemIndex = posSettings[posScrollMode];
+        Form9->FlatComboBox4->ItemIndex = posSettings[posBackground];
+        Form9->FlatComboBox5->ItemIndex = posSettings[posTransparency] - 1;
+        Form9->FlatComboBox6->ItemIndex = posSettings[posColour];
+    } else {
+        Form9->FlatEdit3->Text = currencyText();
+    }
+    Form9->ShowModal();
+    if (Form9->Tag != 1) return;
+    if (atmVariant == 0)
+        takeOverPosSettings();
+    else
+        takeOverAtmSettings();
+}

@@ -11,7 +11,7 @@ std::array<String, ATM_MESSAGE_COUNT> atmMessages;
 TForm17::TForm17(TComponent* owner) : TForm(owner) {
     Name = "Form17";
     Caption = "ATM Extended";
-    ClientWidth = 262;
+    ClientWidth = 290;
     ClientHeight = 196;
     BorderStyle = bsSingle;
     Position = poScreenCenter;
@@ -28,7 +28,7 @@ TForm17::TForm17(TComponent* owner) : TForm(owner) {
     Edit3 = b.add<TEdit>("Edit3", 110, 96, 50, 21);
     Edit4 = b.add<TEdit>("Edit4", 110, 124, 50, 21);
     for (TEdit* e : {Edit1, Edit2, Edit3, Edit4}) e->MaxLength = 3;
-    SpeedButton2 = b.add<TSpeedButton>("SpeedButton2", "übernehmen"_cp, 146, 160, 100, 25);
+    SpeedButton2 = b.add<TSpeedButton>("SpeedButton2", "übernehmen"_cp, 174, 160, 100, 25);
     SpeedButton1 = b.add<TSpeedButton>("SpeedButton1", "abbrechen", 16, 160, 100, 25);
 
     SpeedButton1->OnClick = handler(this, &TForm17::SpeedButton1Click);

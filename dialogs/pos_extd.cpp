@@ -11,30 +11,30 @@ std::int32_t selectedKeywordSlot = 0;
 TForm12::TForm12(TComponent* owner) : TForm(owner) {
     Name = "Form12";
     Caption = "POS Extended";
-    ClientWidth = 470;
+    ClientWidth = 490;
     ClientHeight = 342;
     BorderStyle = bsSingle;
     Position = poScreenCenter;
 
     ControlBuilder b(this);
     Label1 = b.label("Label1", "Startdefinition :", 16, 16);
-    Edit1 = b.add<TEdit>("Edit1", 160, 12, 294, 21);
+    Edit1 = b.add<TEdit>("Edit1", 180, 12, 294, 21);
     Edit1->MaxLength = 28;
     Label2 = b.label("Label2", "Endedefinition :", 16, 44);
-    Edit2 = b.add<TEdit>("Edit2", 160, 40, 294, 21);
+    Edit2 = b.add<TEdit>("Edit2", 180, 40, 294, 21);
     Edit2->MaxLength = 28;
 
     Label3 = b.label("Label3", "Allgemein :", 16, 80);
-    CheckBox1 = b.add<TCheckBox>("CheckBox1", "Begrenzung auf 40 Zeichen/Zeile", 160, 78, 294, 20);
-    CheckBox2 = b.add<TCheckBox>("CheckBox2", "Header einblenden", 160, 100, 294, 20);
+    CheckBox1 = b.add<TCheckBox>("CheckBox1", "Begrenzung auf 40 Zeichen/Zeile", 180, 78, 294, 20);
+    CheckBox2 = b.add<TCheckBox>("CheckBox2", "Header einblenden", 180, 100, 294, 20);
     CheckBox2->Visible = false;
 
     Label5 = b.label("Label5", "Leerzeichendefinition :", 16, 130);
-    Label6 = b.label("Label6", "max. Anzahl (1-20)", 160, 130);
-    Edit3 = b.add<TEdit>("Edit3", 300, 126, 40, 21);
+    Label6 = b.label("Label6", "max. Anzahl (1-20)", 180, 130);
+    Edit3 = b.add<TEdit>("Edit3", 320, 126, 40, 21);
     Edit3->MaxLength = 2;
-    FlatRadioButton1 = b.add<TFlatRadioButton>("FlatRadioButton1", "Max-Mode", 160, 154, 130, 20);
-    FlatRadioButton2 = b.add<TFlatRadioButton>("FlatRadioButton2", "Skip_mode", 300, 154, 130, 20);
+    FlatRadioButton1 = b.add<TFlatRadioButton>("FlatRadioButton1", "Max-Mode", 180, 154, 130, 20);
+    FlatRadioButton2 = b.add<TFlatRadioButton>("FlatRadioButton2", "Skip_mode", 320, 154, 130, 20);
     FlatRadioButton1->Checked = true;
 
     Label7 = b.label("Label7", "Schlüsselwortdefinition :"_cp, 16, 192);
@@ -42,11 +42,11 @@ TForm12::TForm12(TComponent* owner) : TForm(owner) {
                               &AKTION6, &AKTION7, &AKTION8, &AKTION9, &AKTION10};
     for (int k = 0; k < POS_KEYWORD_COUNT; ++k) {
         *slots[k] =
-            b.add<TSpeedButton>("AKTION" + IntToStr(k + 1), IntToStr(k + 1), 160 + 29 * k, 188, 27, 24);
+            b.add<TSpeedButton>("AKTION" + IntToStr(k + 1), IntToStr(k + 1), 180 + 29 * k, 188, 27, 24);
         (*slots[k])->GroupIndex = 1;
     }
     AKTION1->Down = true;
-    Edit4 = b.add<TEdit>("Edit4", 160, 218, 294, 21);
+    Edit4 = b.add<TEdit>("Edit4", 180, 218, 294, 21);
     Edit4->MaxLength = 14;
 
     // The action buttons form a group of their own, apart from the blank mode.
@@ -58,14 +58,14 @@ TForm12::TForm12(TComponent* owner) : TForm(owner) {
         int left, top;
         bool visible;
     } actions[] = {
-        {&AKT1, "AKT1", "keine", 160, 248, true},
-        {&AKT2, "AKT2", "Farbe rot", 160, 248, false},
-        {&AKT3, "AKT3", "Farbe gelb", 160, 248, false},
-        {&AKT4, "AKT4", "Farbe schwarz", 160, 248, false},
-        {&AKT5, "AKT5", "Farbe weiß"_cp, 160, 248, false},
-        {&AKT6, "AKT6", "Senden", 300, 248, true},
-        {&AKT7, "AKT7", "Großbuchstaben"_cp, 160, 270, true},
-        {&AKT8, "AKT8", "Relais 3 sek.", 300, 270, true},
+        {&AKT1, "AKT1", "keine", 180, 248, true},
+        {&AKT2, "AKT2", "Farbe rot", 180, 248, false},
+        {&AKT3, "AKT3", "Farbe gelb", 180, 248, false},
+        {&AKT4, "AKT4", "Farbe schwarz", 180, 248, false},
+        {&AKT5, "AKT5", "Farbe weiß"_cp, 180, 248, false},
+        {&AKT6, "AKT6", "Senden", 320, 248, true},
+        {&AKT7, "AKT7", "Großbuchstaben"_cp, 180, 270, true},
+        {&AKT8, "AKT8", "Relais 3 sek.", 320, 270, true},
     };
     for (const auto& a : actions) {
         *a.button = b.add<TRadioButton>(a.name, a.caption, a.left, a.top, 130, 20);
@@ -75,7 +75,7 @@ TForm12::TForm12(TComponent* owner) : TForm(owner) {
     AKT1->Checked = true;
 
     SpeedButton1 = b.add<TSpeedButton>("SpeedButton1", "abbrechen", 16, 306, 100, 25);
-    SpeedButton2 = b.add<TSpeedButton>("SpeedButton2", "übernehmen"_cp, 354, 306, 100, 25);
+    SpeedButton2 = b.add<TSpeedButton>("SpeedButton2", "übernehmen"_cp, 374, 306, 100, 25);
 
     OnCreate = handler(this, &TForm12::FormCreate);
     for (TSpeedButton** s : slots) (*s)->OnClick = handler(this, &TForm12::AKTION1Click);

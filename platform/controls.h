@@ -311,6 +311,9 @@ public:
     Property<bool> ReadOnly{this, PropId::ReadOnly, false};
     int SelStart = 0;
     int SelLength = 0;
+    // Text the widget inserts other than by typed keys (pasted, dropped) passes OnKeyPress
+    // character by character as typed text does; what the handler swallows stays out.
+    bool FilterPastedText = false;
     TNotifyEvent OnChange;
 
     void SelectAll();

@@ -133,9 +133,29 @@ void TEdit::userType(const String& text) {
 }
 
 void TEdit::textEditedByWidget(const String& text, int cursor) {
-    Text.setQuietly(text);
+    String accepted = text;
+    if (FilterPastedText && OnKeyPress) {
+        // The inserted run is what lies between the part before and the part after that the old
+        // and the new text share.
+        const String old = Text;
+        std::size_t limit = std::min(old.size(), text.size());
+        std::size_t before = 0;
+        while (before < limit && old[before] == text[before]) ++before;
+        std::size_t after = 0;
+        while (after < limit - before && old[old.size() - 1 - after] == text[text.size() - 1 - after]) ++after;
+        String kept;
+        for (std::size_t i = before; i < text.size() - after; ++i) {
+            char key = text[i];
+            OnKeyPress(this, key);
+            if (static_cast<unsigned char>(key) >= 32) kept += key;
+        }
+        accepted = text.substr(0, before) + kept + text.substr(text.size() - after);
+        if (accepted != text) cursor = int(before + kept.size());
+    }
+    Text.setQuietly(accepted);
     SelStart = cursor;
     SelLength = 0;
+    if (accepted != text && widget_) syncWidget(PropId::Text);
     if (OnChange) OnChange(this);
 }
 

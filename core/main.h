@@ -167,6 +167,9 @@ public:
     void WSocket1SessionClosed(TObject* sender, unsigned short errCode);
     void WSocket1DataAvailable(TObject* sender, unsigned short errCode);
 
+    // --- settings dialogs ---
+    void Datensenden2Click(TObject* sender);
+
     // --- device link: programming, the requests, the serial receive side, the reply time-out ---
     void tt1Click(TObject* sender);
     void ZRFInfo1Click(TObject* sender);
@@ -216,3 +219,6 @@ private:
 };
 
 extern TForm1* Form1;
+
+// A byte as exactly two upper-case hexadecimal digits, "00" to "FF".
+String byteToHex2(std::uint8_t value);

@@ -228,6 +228,7 @@ void TForm1::createControls() {
     RadioButton1->OnClick = handler(this, &TForm1::RadioButton1Click);
     RadioButton2->OnClick = handler(this, &TForm1::RadioButton2Click);
     Einstellungen1->OnClick = handler(this, &TForm1::RS2321Click);
+    Datensenden2->OnClick = handler(this, &TForm1::Datensenden2Click);
     WSocket1->OnSessionConnected = handler(this, &TForm1::WSocket1SessionConnected);
     WSocket1->OnSessionClosed = handler(this, &TForm1::WSocket1SessionClosed);
     WSocket1->OnDataAvailable = handler(this, &TForm1::WSocket1DataAvailable);

@@ -213,10 +213,10 @@ void TForm11::SpeedButton3Click(TObject*) {
     }
     f->RadioGroup2->ItemIndex = networkRecord[NET_TRANSPORT] != 0 ? 1 : 0;
     f->FlatEdit11->Text = IntToStr(keepAliveMinutes);
-    // Bit 7 is DHCP, bits 0..6 the prefix length.
+    // Bit 7 is DHCP, bits 0..6 the prefix length. A change of the box runs its handler, so the
+    // address fields always match it.
     f->FlatCheckBox1->Checked = (prefixDhcp & 0x80) != 0;
     f->FlatEdit12->Text = IntToStr(prefixDhcp & 0x7F);
-    f->FlatCheckBox1Click(f->FlatCheckBox1); // the address fields follow the box also when it kept its state
     for (int k = 0; k < 4; ++k) gatewayEdits[k]->Text = IntToStr(gateway[k]);
 
     f->Tag = 0;

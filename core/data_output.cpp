@@ -35,8 +35,10 @@ void TForm1::Datensenden2Click(TObject*) {
     if (preset == 0) {
         const int prefixCount = std::min<int>(dataOutputGroup[dataOutPrefixCount], 5);
         const int suffixCount = std::min<int>(dataOutputGroup[dataOutSuffixCount], 5);
-        for (int k = 0; k < prefixCount; ++k) f->prefixEdits[k]->Text = byteToHex2(dataOutputGroup[dataOutPrefix + k]);
-        for (int k = 0; k < suffixCount; ++k) f->suffixEdits[k]->Text = byteToHex2(dataOutputGroup[dataOutSuffix + k]);
+        for (int k = 0; k < prefixCount; ++k)
+            f->prefixEdits[k]->Text = byteToHex2(dataOutputGroup[dataOutPrefix + k]);
+        for (int k = 0; k < suffixCount; ++k)
+            f->suffixEdits[k]->Text = byteToHex2(dataOutputGroup[dataOutSuffix + k]);
     }
     f->FlatEdit11->Text = IntToStr(moduleNumber);
     f->ShowModal();

@@ -75,8 +75,8 @@ TForm11::TForm11(TComponent* owner) : TForm(owner) {
     SpeedButton2 = b.add<TSpeedButton>("SpeedButton2", "übernehmen"_cp, 100, 252, 100, 26);
     Label3 = b.label("Label3", "Baudrate", 16, 52);
     FlatComboBox3 = b.list<TFlatComboBox>("FlatComboBox3", 130, 48, 100, 21,
-                                          {"    1200", "    2400", "    4800", "    9600", "  14400", "  19200",
-                                           "  28800", "  38400", "  57600", "115200"});
+                                          {"    1200", "    2400", "    4800", "    9600", "  14400",
+                                           "  19200", "  28800", "  38400", "  57600", "115200"});
     FlatComboBox3->Style = csDropDownList;
     FlatComboBox3->ItemIndex = 8;
     FlatCheckBox1 = b.add<TFlatCheckBox>("FlatCheckBox1", "Enable", 250, 50, 80, 20);
@@ -101,8 +101,9 @@ TForm11::TForm11(TComponent* owner) : TForm(owner) {
     FlatEdit9 = b.add<TFlatEdit>("FlatEdit9", 318, 172, 30, 21);
     FlatEdit10 = b.add<TFlatEdit>("FlatEdit10", 354, 172, 30, 21);
     FlatCheckBox2 = b.add<TFlatCheckBox>("FlatCheckBox2", "Individual", 16, 112, 100, 20);
-    FlatComboBox1 = b.list<TFlatComboBox>("FlatComboBox1", 130, 110, 120, 21,
-                                          {"eneo", "Geovision", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
+    FlatComboBox1 =
+        b.list<TFlatComboBox>("FlatComboBox1", 130, 110, 120, 21,
+                              {"eneo", "Geovision", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
     FlatComboBox1->Style = csDropDownList;
     Label4 = b.label("Label4", "Datenformat", 16, 80);
     FlatComboBox2 = b.list<TFlatComboBox>("FlatComboBox2", 130, 76, 100, 21,
@@ -165,7 +166,8 @@ void TForm11::SpeedButton2Click(TObject*) {
         config.imageOutBaudChar = FlatComboBox3->ItemIndex + '0';
         dataOutputGroup[dataOutBaudIndex] = std::uint8_t(FlatComboBox3->ItemIndex);
     }
-    if (FlatComboBox2->ItemIndex >= 0) dataOutputGroup[dataOutDataFormat] = std::uint8_t(FlatComboBox2->ItemIndex);
+    if (FlatComboBox2->ItemIndex >= 0)
+        dataOutputGroup[dataOutDataFormat] = std::uint8_t(FlatComboBox2->ItemIndex);
 
     if (!FlatCheckBox2->Checked) {
         dataOutputGroup[dataOutPreset] = std::uint8_t(FlatComboBox1->ItemIndex + 1);

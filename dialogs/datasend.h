@@ -22,8 +22,8 @@ public:
     TFlatEdit* FlatEdit1;         // prefix byte 1
     TFlatEdit* FlatEdit2;         // suffix byte 1
     TPanel* Panel1;
-    TFlatRadioButton* FlatRadioButton1; // "RS 232"
-    TFlatRadioButton* FlatRadioButton2; // "RS 232 && RS 485"
+    TFlatRadioButton* FlatRadioButton1;                        // "RS 232"
+    TFlatRadioButton* FlatRadioButton2;                        // "RS 232 && RS 485"
     TFlatEdit *FlatEdit3, *FlatEdit4, *FlatEdit5, *FlatEdit6;  // prefix bytes 2..5
     TFlatEdit *FlatEdit7, *FlatEdit8, *FlatEdit9, *FlatEdit10; // suffix bytes 2..5
     TFlatCheckBox* FlatCheckBox2;                              // "Individual"

@@ -93,14 +93,14 @@ void TForm14::SpeedButton2Click(TObject*) {
         int limit;
     };
     const Check checks[] = {
-        {FlatEdit1, 999, IPCONFIG_OCTET_MAX},        {FlatEdit2, 999, IPCONFIG_OCTET_MAX},
-        {FlatEdit3, 999, IPCONFIG_OCTET_MAX},        {FlatEdit4, 999, IPCONFIG_OCTET_MAX},
-        {FlatEdit12, 999, IPCONFIG_PREFIX_MAX},      {FlatEdit5, 99999, IPCONFIG_PORT_MAX},
-        {FlatEdit13, 999, IPCONFIG_OCTET_MAX},       {FlatEdit14, 999, IPCONFIG_OCTET_MAX},
-        {FlatEdit15, 999, IPCONFIG_OCTET_MAX},       {FlatEdit16, 999, IPCONFIG_OCTET_MAX},
-        {FlatEdit11, 999, IPCONFIG_KEEP_ALIVE_MAX},  {FlatEdit6, 999, IPCONFIG_OCTET_MAX},
-        {FlatEdit7, 999, IPCONFIG_OCTET_MAX},        {FlatEdit8, 999, IPCONFIG_OCTET_MAX},
-        {FlatEdit9, 999, IPCONFIG_OCTET_MAX},        {FlatEdit10, 99999, IPCONFIG_PORT_MAX},
+        {FlatEdit1, 999, IPCONFIG_OCTET_MAX},       {FlatEdit2, 999, IPCONFIG_OCTET_MAX},
+        {FlatEdit3, 999, IPCONFIG_OCTET_MAX},       {FlatEdit4, 999, IPCONFIG_OCTET_MAX},
+        {FlatEdit12, 999, IPCONFIG_PREFIX_MAX},     {FlatEdit5, 99999, IPCONFIG_PORT_MAX},
+        {FlatEdit13, 999, IPCONFIG_OCTET_MAX},      {FlatEdit14, 999, IPCONFIG_OCTET_MAX},
+        {FlatEdit15, 999, IPCONFIG_OCTET_MAX},      {FlatEdit16, 999, IPCONFIG_OCTET_MAX},
+        {FlatEdit11, 999, IPCONFIG_KEEP_ALIVE_MAX}, {FlatEdit6, 999, IPCONFIG_OCTET_MAX},
+        {FlatEdit7, 999, IPCONFIG_OCTET_MAX},       {FlatEdit8, 999, IPCONFIG_OCTET_MAX},
+        {FlatEdit9, 999, IPCONFIG_OCTET_MAX},       {FlatEdit10, 99999, IPCONFIG_PORT_MAX},
     };
     // Every field counts, the ones DHCP disables too. A negative number would be stored as
     // another byte, so it fails like one above the limit.

@@ -14,7 +14,7 @@ public:
     TGroupBox* GroupBox1; // " Source "
     TLabel* Label2;       // "IP"
     TFlatEdit *FlatEdit1, *FlatEdit2, *FlatEdit3, *FlatEdit4;
-    TLabel* Label7; // "/"
+    TLabel* Label7;        // "/"
     TFlatEdit* FlatEdit12; // prefix length
     TLabel* Label1;        // "Port"
     TFlatEdit* FlatEdit5;

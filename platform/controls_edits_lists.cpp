@@ -142,7 +142,8 @@ void TEdit::textEditedByWidget(const String& text, int cursor) {
         std::size_t before = 0;
         while (before < limit && old[before] == text[before]) ++before;
         std::size_t after = 0;
-        while (after < limit - before && old[old.size() - 1 - after] == text[text.size() - 1 - after]) ++after;
+        while (after < limit - before && old[old.size() - 1 - after] == text[text.size() - 1 - after])
+            ++after;
         String kept;
         for (std::size_t i = before; i < text.size() - after; ++i) {
             char key = text[i];

@@ -36,12 +36,13 @@ TEST(DataOutputToDevice, TheDialogsValuesAreProgrammedAndSaved) {
         Form11->suffixEdits[0]->userType("D");
         Form11->FlatEdit11->userType("12");
         whenModal([](TForm&) {
-            const char* values[16] = {"10", "0", "0", "7", "4712", "192", "168", "1", "20", "10000",
-                                      "30", "24", "10", "0", "0", "1"};
-            TFlatEdit* edits[16] = {Form14->FlatEdit1,  Form14->FlatEdit2,  Form14->FlatEdit3,  Form14->FlatEdit4,
-                                    Form14->FlatEdit5,  Form14->FlatEdit6,  Form14->FlatEdit7,  Form14->FlatEdit8,
-                                    Form14->FlatEdit9,  Form14->FlatEdit10, Form14->FlatEdit11, Form14->FlatEdit12,
-                                    Form14->FlatEdit13, Form14->FlatEdit14, Form14->FlatEdit15, Form14->FlatEdit16};
+            const char* values[16] = {"10", "0",     "0",  "7",  "4712", "192", "168", "1",
+                                      "20", "10000", "30", "24", "10",   "0",   "0",   "1"};
+            TFlatEdit* edits[16] = {
+                Form14->FlatEdit1,  Form14->FlatEdit2,  Form14->FlatEdit3,  Form14->FlatEdit4,
+                Form14->FlatEdit5,  Form14->FlatEdit6,  Form14->FlatEdit7,  Form14->FlatEdit8,
+                Form14->FlatEdit9,  Form14->FlatEdit10, Form14->FlatEdit11, Form14->FlatEdit12,
+                Form14->FlatEdit13, Form14->FlatEdit14, Form14->FlatEdit15, Form14->FlatEdit16};
             for (int k = 0; k < 16; ++k) edits[k]->userType(values[k]);
             Form14->RadioGroup1->userSelect(1);
             Form14->RadioGroup2->userSelect(1);

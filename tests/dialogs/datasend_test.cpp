@@ -88,6 +88,7 @@ TEST_F(DataOutputDialog, TheFramingIsShownAsTheModelHasIt) {
         int presetIndex;
         Row prefixShown, suffixShown;
     } cases[] = {
+        // clang-format off
         {"hex bytes, only the counted ones", 0, {0x02, 0x1B, 0x44, 0, 0}, 2, {0x0D, 0x0A, 0, 0, 0}, 1, true, -1,
          {"02", "1B", "", "", ""}, {"0D", "", "", "", ""}},
         {"high bytes and small ones with two digits", 0, {0xA5, 0x05, 0xFF, 0x00, 0x80}, 5, {}, 0, true, -1,
@@ -98,6 +99,7 @@ TEST_F(DataOutputDialog, TheFramingIsShownAsTheModelHasIt) {
          {"", "", "", "", ""}, {"", "", "", "", ""}},
         {"a preset beyond the list selects nothing", 40, {}, 0, {}, 0, false, -1,
          {"", "", "", "", ""}, {"", "", "", "", ""}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,10 +128,12 @@ TEST_F(DataOutputDialog, InterfaceBaudFormatAndModuleNumberRoundTrip) {
         bool arrowEnabled;
         int interfaceStored;
     } cases[] = {
+        // clang-format off
         {"RS 232 kept", 0, 8, 0, 0, false, true, false, 0},
         {"RS 232 && RS 485 kept: lists hidden", 1, 3, 4, 17, false, false, true, 1},
         {"switched to RS 485: hidden lists still stored", 0, 9, 2, 255, true, false, true, 1},
         {"switched back to RS 232", 1, 0, 1, 99, true, true, false, 0},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -202,6 +206,7 @@ TEST_F(DataOutputDialog, TakingOverTheFraming) {
         ByteRow prefixBytes, suffixBytes;
         int prefixCount, suffixCount;
     } cases[] = {
+        // clang-format off
         {"bytes up to the first empty field count", true, -1, {"02", "", "1B", "", ""}, {"0D", "0A", "", "", ""}, 0,
          {0x02, 0x22, 0x1B, 0, 0}, {0x0D, 0x0A, 0x66, 0x77, 0}, 1, 2},
         {"one digit, lower case", true, -1, {"A", "1b", "f", "00", "Ff"}, {"", "7", "", "", ""}, 0,
@@ -210,6 +215,7 @@ TEST_F(DataOutputDialog, TakingOverTheFraming) {
          {0x11, 0x22, 0x33, 0, 0}, {0x44, 0x55, 0x66, 0x77, 0}, 0, 0},
         {"a preset: bytes cleared, counts kept", false, 1, {}, {}, 2, {}, {}, 3, 4},
         {"no preset chosen: no framing at all", false, -1, {}, {}, 0, {}, {}, 0, 0},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -238,7 +244,7 @@ TEST_F(DataOutputDialog, TakingOverTheFraming) {
 TEST_F(DataOutputDialog, AChosenPresetOpensAgainAsChosen) {
     setFraming(0, {0x02, 0, 0, 0, 0}, 1, {}, 0);
     open([] {
-        Form11->FlatCheckBox2->userClick(); // "Individual" off
+        Form11->FlatCheckBox2->userClick();   // "Individual" off
         Form11->FlatComboBox1->userSelect(1); // "Geovision"
         Form11->SpeedButton2->userClick();
     });
@@ -264,10 +270,12 @@ TEST_F(DataOutputDialog, HexFieldsTakeOnlyHexDigitsTypedOrPasted) {
         const char* typed;
         const char* shown;
     } typing[] = {
+        // clang-format off
         {"digits and letters A-F", "0a", "0a"},
         {"other letters and signs are swallowed", "xG-9 F", "9F"},
         {"two characters at most", "123", "12"},
         {"backspace passes", "E\b7", "7"},
+        // clang-format on
     };
     open([&] {
         for (TFlatEdit* e : {Form11->FlatEdit1, Form11->FlatEdit6, Form11->FlatEdit2, Form11->FlatEdit10}) {
@@ -299,8 +307,10 @@ TEST_F(DataOutputDialog, AModuleNumberOutsideAByteIsRefusedAndNothingIsWritten) 
         bool accepted;
         int stored;
     } cases[] = {
+        // clang-format off
         {"", false, 42}, {"x", false, 42}, {"256", false, 42}, {"-1", false, 42},
         {"0", true, 0},  {"255", true, 255},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

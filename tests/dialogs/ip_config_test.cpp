@@ -24,7 +24,8 @@ protected:
         std::memset(networkRecord, 0, sizeof networkRecord);
         std::memset(gateway, 0, sizeof gateway);
         prefixDhcp = keepAliveMinutes = 0;
-        for (int i = 0; i < IPCONFIG_MESSAGE_COUNT; ++i) ipConfigMessages[std::size_t(i)] = "ip " + std::to_string(i);
+        for (int i = 0; i < IPCONFIG_MESSAGE_COUNT; ++i)
+            ipConfigMessages[std::size_t(i)] = "ip " + std::to_string(i);
     }
     void TearDown() override {
         for (auto& m : ipConfigMessages) m.clear();
@@ -67,8 +68,8 @@ protected:
     static std::vector<bool> addressFieldsEnabled() {
         TForm14* f = Form14;
         std::vector<bool> enabled;
-        for (TFlatEdit* e : {f->FlatEdit1, f->FlatEdit2, f->FlatEdit3, f->FlatEdit4, f->FlatEdit12, f->FlatEdit13,
-                             f->FlatEdit14, f->FlatEdit15, f->FlatEdit16})
+        for (TFlatEdit* e : {f->FlatEdit1, f->FlatEdit2, f->FlatEdit3, f->FlatEdit4, f->FlatEdit12,
+                             f->FlatEdit13, f->FlatEdit14, f->FlatEdit15, f->FlatEdit16})
             enabled.push_back(e->Enabled);
         return enabled;
     }
@@ -79,8 +80,8 @@ protected:
     }
     // Fills every field with a valid value, as a user who typed them all.
     static void typeValid() {
-        const char* values[16] = {"10", "0", "0", "7", "4712", "192", "168", "1", "20", "10000",
-                                  "5",  "24", "10", "0", "0", "1"};
+        const char* values[16] = {"10", "0",     "0", "7",  "4712", "192", "168", "1",
+                                  "20", "10000", "5", "24", "10",   "0",   "0",   "1"};
         auto all = fields();
         for (int k = 0; k < 16; ++k) all[std::size_t(k)]->userType(values[k]);
     }
@@ -96,6 +97,7 @@ TEST_F(IpConfigDialog, ThePresetShowsTheRecord) {
         const char *label3, *label6;
         bool dhcp;
     } cases[] = {
+        // clang-format off
         {"client, UDP, prefix 24",
          {10, 0, 0, 7, 0x12, 0x68, 192, 168, 1, 20, 0x27, 0x10, 0, 0},
          24,
@@ -112,6 +114,7 @@ TEST_F(IpConfigDialog, ThePresetShowsTheRecord) {
         {"40 without bit 7 is no DHCP", {}, 40,
          {"0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "9", "40", "172", "16", "0", "1"},
          0, 0, "ip 2", "ip 4", false},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -158,11 +161,12 @@ TEST_F(IpConfigDialog, RoleCaptionsAndAddressFieldsFollowTheUserAtOnce) {
 TEST_F(IpConfigDialog, EveryFieldIsCheckedAgainstItsLimit) {
     struct {
         const char* what;
-        TFlatEdit* TForm14::* field;
+        TFlatEdit* TForm14::*field;
         const char* typed;
         bool dhcp;
         bool accepted;
     } cases[] = {
+        // clang-format off
         {"all valid", &TForm14::FlatEdit1, "10", false, true},
         {"octet 255", &TForm14::FlatEdit4, "255", false, true},
         {"octet 256", &TForm14::FlatEdit4, "256", false, false},
@@ -179,6 +183,7 @@ TEST_F(IpConfigDialog, EveryFieldIsCheckedAgainstItsLimit) {
         {"gateway 256 while DHCP disables it", &TForm14::FlatEdit16, "256", true, false},
         {"keep-alive 255", &TForm14::FlatEdit11, "255", false, true},
         {"keep-alive 256", &TForm14::FlatEdit11, "256", false, false},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -208,8 +213,10 @@ TEST_F(IpConfigDialog, AnAcceptedDialogWritesTheRecordBigEndian) {
         Record record;
         int prefixDhcp;
     } cases[] = {
+        // clang-format off
         {"client, UDP, prefix 24", false, 0, 0, {10, 0, 0, 7, 0x12, 0x68, 192, 168, 1, 20, 0x27, 0x10, 0, 0}, 24},
         {"server, TCP, DHCP", true, 1, 1, {10, 0, 0, 7, 0x12, 0x68, 192, 168, 1, 20, 0x27, 0x10, 1, 1}, 128},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -188,8 +188,8 @@ void TForm11::SpeedButton2Click(TObject*) {
     }
 
     moduleNumber = std::uint8_t(module);
-    // imageOutExtraA and imageOutExtraB have no control here: they keep what the configuration
-    // file or a read-back brought.
+    // imageOutExtraA and imageOutExtraB have no control here: they keep the values the
+    // configuration file brought.
     Close();
 }
 

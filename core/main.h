@@ -157,6 +157,7 @@ public:
 
     // --- settings dialogs ---
     void POS1Click(TObject* sender);
+    void Datensenden2Click(TObject* sender);
 
     // --- link choice and the TCP connection ---
     void RadioButton1Click(TObject* sender);
@@ -166,9 +167,6 @@ public:
     void WSocket1SessionConnected(TObject* sender, unsigned short errCode);
     void WSocket1SessionClosed(TObject* sender, unsigned short errCode);
     void WSocket1DataAvailable(TObject* sender, unsigned short errCode);
-
-    // --- settings dialogs ---
-    void Datensenden2Click(TObject* sender);
 
     // --- device link: programming, the requests, the serial receive side, the reply time-out ---
     void tt1Click(TObject* sender);

@@ -1,5 +1,6 @@
 #include "core/main.h"
 
+#include "netscan/netzscan.h"
 #include "platform/dialogs.h"
 #include "platform/sysutils.h"
 
@@ -152,4 +153,9 @@ TForm1::~TForm1() = default;
 
 void TForm1::Beenden1Click(TObject*) {
     Application->Terminate();
+}
+
+// The scan window runs beside the main window; showing it starts a scan.
+void TForm1::NetzScan1Click(TObject*) {
+    FNetzscan->Show();
 }

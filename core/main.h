@@ -117,6 +117,7 @@ public:
 
     // --- program entry and closing ---
     void Beenden1Click(TObject* sender);
+    void NetzScan1Click(TObject* sender);
     void FormClose(TObject* sender, TCloseAction& action);
 
     // --- text screen: cells, keys, hints ---

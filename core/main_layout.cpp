@@ -206,6 +206,7 @@ void TForm1::createControls() {
 
     // Handlers.
     Beenden1->OnClick = handler(this, &TForm1::Beenden1Click);
+    NetzScan1->OnClick = handler(this, &TForm1::NetzScan1Click);
     OnClose = handler(this, &TForm1::FormClose);
     OnCreate = handler(this, &TForm1::FormCreate);
     OnKeyDown = handler(this, &TForm1::FormKeyDown);

@@ -450,7 +450,17 @@ protected:
     void syncWidget(PropId id) override;
 };
 
-// String grid: Cells(col, row). Selecting a cell asks OnSelectCell, which may refuse.
+// Grid options; only editing and the focused cell's selection colour change behaviour here.
+using TGridOptions = unsigned;
+inline constexpr TGridOptions goFixedVertLine = 1, goFixedHorzLine = 2, goVertLine = 4, goHorzLine = 8,
+                              goRangeSelect = 16, goDrawFocusSelected = 32, goEditing = 64;
+
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// String grid: Cells(col, row). Selecting a cell, by the user or by setting Col or Row, asks
+// OnSelectCell, which may refuse. With goEditing the user edits the current cell; the typed text
+// reaches Cells when the edit ends: the current cell moves, editing is switched off, or the grid
+// loses the focus.
 class TStringGrid : public TWinControl {
 public:
     explicit TStringGrid(TComponent* owner);
@@ -460,23 +470,34 @@ public:
     int FixedRows = 1;
     int DefaultColWidth = 64;
     int DefaultRowHeight = 24;
-    bool Editable = false;
-    int Col = 1;
-    int Row = 1;
+    Property<TGridOptions> Options{
+        this, PropId::Other, goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect};
+    TScrollStyle ScrollBars = ssBoth;
+    Property<int> Col{this, PropId::Position, 1};
+    Property<int> Row{this, PropId::Position, 1};
     std::function<void(TObject*, int col, int row, bool& canSelect)> OnSelectCell;
 
     String Cells(int col, int row) const;
     void SetCell(int col, int row, const String& text);
     void SetColWidth(int col, int width);
     bool userSelectCell(int col, int row);
+    // The user types `text` over the current cell's text and leaves the edit open; false when the
+    // grid takes no editing there.
+    bool userEditCell(const String& text);
+    bool editing() const; // an edit is open
 
 protected:
     QWidget* createWidget(QWidget* parent) override;
     void syncWidget(PropId id) override;
+    void propertyChanged(PropId id) override;
 
 private:
+    void commitEdit();
+    void storeCell(int col, int row, const String& text);
     std::vector<std::vector<String>> cells_; // [row][col]
     std::vector<int> colWidths_;
+    int currentCol_ = 1, currentRow_ = 1; // the cell selected last; Col and Row return to it when refused
+    bool selecting_ = false;
 };
 
 class TListItem {

@@ -8,6 +8,7 @@
 #include "platform/testing.h"
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -46,6 +47,24 @@ void TStatusBar::syncWidget(PropId id) {
         TControl::syncWidget(id);
 }
 
+namespace {
+// The table widget with its edit ends reachable: an open editor's text is taken into its cell
+// when the grid's code moves the current cell or switches editing off.
+class GridWidget : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+    QWidget* openEditor() const {
+        return state() == QAbstractItemView::EditingState ? indexWidget(currentIndex()) : nullptr;
+    }
+    void commitOpenEdit() {
+        if (QWidget* editor = openEditor()) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+};
+} // namespace
+
 TStringGrid::TStringGrid(TComponent* owner) : TWinControl(owner) {
     Color.setQuietly(clWindow);
 }
@@ -55,17 +74,21 @@ String TStringGrid::Cells(int col, int row) const {
         return {};
     return cells_[std::size_t(row)][std::size_t(col)];
 }
-void TStringGrid::SetCell(int col, int row, const String& text) {
-    if (row < 0 || col < 0) return;
+void TStringGrid::storeCell(int col, int row, const String& text) {
     if (cells_.size() <= std::size_t(row)) cells_.resize(std::size_t(row) + 1);
     auto& r = cells_[std::size_t(row)];
     if (r.size() <= std::size_t(col)) r.resize(std::size_t(col) + 1);
     r[std::size_t(col)] = text;
+}
+void TStringGrid::SetCell(int col, int row, const String& text) {
+    if (row < 0 || col < 0) return;
+    storeCell(col, row, text);
     if (widget_ && row < RowCount && col < ColCount) {
-        auto* t = static_cast<QTableWidget*>(widget_);
-        syncing_ = true;
-        t->setItem(row, col, new QTableWidgetItem(toQ(text)));
-        syncing_ = false;
+        if (QTableWidgetItem* item = static_cast<QTableWidget*>(widget_)->item(row, col)) {
+            syncing_ = true;
+            item->setText(toQ(text));
+            syncing_ = false;
+        }
     }
 }
 void TStringGrid::SetColWidth(int col, int width) {
@@ -81,60 +104,117 @@ bool TStringGrid::userSelectCell(int col, int row) {
     bool canSelect = true;
     if (OnSelectCell) OnSelectCell(this, col, row, canSelect);
     if (canSelect) {
+        selecting_ = true;
         Col = col;
         Row = row;
+        selecting_ = false;
+        currentCol_ = col;
+        currentRow_ = row;
     }
     if (widget_) syncWidget(PropId::Position);
     return canSelect;
 }
+void TStringGrid::propertyChanged(PropId id) {
+    if (id == PropId::Position && !selecting_) {
+        // Code moving the current cell selects as the user does.
+        int col = Col, row = Row;
+        bool canSelect = col >= FixedCols && row >= FixedRows && col < ColCount && row < RowCount;
+        if (canSelect && OnSelectCell) {
+            selecting_ = true;
+            OnSelectCell(this, col, row, canSelect);
+            selecting_ = false;
+        }
+        if (canSelect) {
+            currentCol_ = col;
+            currentRow_ = row;
+        } else {
+            Col.setQuietly(currentCol_);
+            Row.setQuietly(currentRow_);
+        }
+    }
+    TWinControl::propertyChanged(id);
+}
+bool TStringGrid::userEditCell(const String& text) {
+    if (!widget_ || !isShowing() || !isEnabledInTree() || !(Options & goEditing) || Col < FixedCols ||
+        Row < FixedRows || Col >= ColCount || Row >= RowCount)
+        return false;
+    auto* t = static_cast<GridWidget*>(widget_);
+    QTableWidgetItem* item = t->item(Row, Col);
+    if (!item) return false;
+    if (!t->openEditor()) t->editItem(item);
+    auto* editor = qobject_cast<QLineEdit*>(t->openEditor());
+    if (!editor) return false;
+    editor->setText(toQ(text));
+    return true;
+}
+bool TStringGrid::editing() const {
+    return widget_ && static_cast<GridWidget*>(widget_)->openEditor();
+}
+void TStringGrid::commitEdit() {
+    if (!widget_) return;
+    bool was = syncing_;
+    syncing_ = false; // the edit's text reaches the cell through the change signal
+    static_cast<GridWidget*>(widget_)->commitOpenEdit();
+    syncing_ = was;
+}
 QWidget* TStringGrid::createWidget(QWidget* parent) {
-    auto* t = new QTableWidget(parent);
+    auto* t = new GridWidget(parent);
     t->horizontalHeader()->hide();
     t->verticalHeader()->hide();
-    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setHorizontalScrollBarPolicy(
+        ScrollBars == ssHorizontal || ScrollBars == ssBoth ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    t->setVerticalScrollBarPolicy(ScrollBars == ssVertical || ScrollBars == ssBoth ? Qt::ScrollBarAsNeeded
+                                                                                   : Qt::ScrollBarAlwaysOff);
     QObject::connect(t, &QTableWidget::cellClicked, t,
                      [this](int row, int col) { atBoundary([&] { userSelectCell(col, row); }); });
     QObject::connect(t, &QTableWidget::cellChanged, t, [this, t](int row, int col) {
         if (syncing()) return;
-        if (auto* item = t->item(row, col)) {
-            if (cells_.size() <= std::size_t(row)) cells_.resize(std::size_t(row) + 1);
-            auto& r = cells_[std::size_t(row)];
-            if (r.size() <= std::size_t(col)) r.resize(std::size_t(col) + 1);
-            r[std::size_t(col)] = fromQ(item->text());
-        }
+        if (auto* item = t->item(row, col)) storeCell(col, row, fromQ(item->text()));
     });
     return t;
 }
 void TStringGrid::syncWidget(PropId id) {
-    auto* t = static_cast<QTableWidget*>(widget_);
-    syncing_ = true;
+    auto* t = static_cast<GridWidget*>(widget_);
     if (id == PropId::Items) {
+        commitEdit();
+        syncing_ = true;
+        // Rows and columns already shown keep their items; only new ones are made.
+        int oldRows = t->rowCount(), oldCols = t->columnCount();
         t->setRowCount(RowCount);
         t->setColumnCount(ColCount);
-        for (int c = 0; c < ColCount; ++c)
+        for (int c = oldCols; c < ColCount; ++c)
             t->setColumnWidth(c, std::size_t(c) < colWidths_.size() && colWidths_[std::size_t(c)] >= 0
                                      ? colWidths_[std::size_t(c)]
                                      : DefaultColWidth);
         for (int r = 0; r < RowCount; ++r) {
-            t->setRowHeight(r, DefaultRowHeight);
-            for (int c = 0; c < ColCount; ++c) {
+            if (r >= oldRows) t->setRowHeight(r, DefaultRowHeight);
+            for (int c = r >= oldRows ? 0 : oldCols; c < ColCount; ++c) {
                 auto* item = new QTableWidgetItem(toQ(Cells(c, r)));
                 if (r < FixedRows || c < FixedCols) {
                     item->setBackground(QApplication::palette().color(QPalette::Button));
                     item->setFlags(Qt::ItemIsEnabled);
-                } else if (!Editable) {
-                    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
                 }
                 t->setItem(r, c, item);
             }
         }
-    } else if (id == PropId::Position) {
-        t->setCurrentCell(Row, Col);
-    } else {
         syncing_ = false;
+    } else if (id == PropId::Position) {
+        commitEdit();
+        syncing_ = true;
+        if (Row < t->rowCount() && Col < t->columnCount()) t->setCurrentCell(Row, Col);
+        syncing_ = false;
+    } else if (id == PropId::Other) {
+        if (!(Options & goEditing)) commitEdit();
+        t->setEditTriggers(Options & goEditing
+                               ? QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                                     QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                               : QAbstractItemView::NoEditTriggers);
+        // Without goDrawFocusSelected the current cell shows only its focus frame.
+        t->setSelectionMode(Options & goDrawFocusSelected ? QAbstractItemView::SingleSelection
+                                                          : QAbstractItemView::NoSelection);
+    } else {
         TControl::syncWidget(id);
     }
-    syncing_ = false;
 }
 
 TListView::TListView(TComponent* owner) : TWinControl(owner) {

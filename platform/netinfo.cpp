@@ -1,10 +1,13 @@
 #include "platform/netinfo.h"
 
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -56,6 +59,40 @@ std::optional<TIPv4Address> firstIPv4Address(const String& name) {
     }
     freeaddrinfo(list);
     return first;
+}
+
+std::vector<TNetInterface> ipv4Interfaces() {
+    std::vector<TNetInterface> list;
+    ifaddrs* all = nullptr;
+    if (getifaddrs(&all) != 0) return list;
+    for (ifaddrs* a = all; a; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || !a->ifa_name) continue;
+        String name = a->ifa_name;
+        // An address label ("eth0:1") names its interface before the colon.
+        int index = int(if_nametoindex(name.substr(0, name.find(':')).c_str()));
+        if (index == 0) continue;
+        if (std::any_of(list.begin(), list.end(), [&](const TNetInterface& i) { return i.index == index; }))
+            continue;
+        TNetInterface i;
+        i.name = name.substr(0, name.find(':'));
+        i.index = index;
+        i.up = (a->ifa_flags & IFF_UP) != 0;
+        i.broadcast = (a->ifa_flags & IFF_BROADCAST) != 0;
+        i.loopback = (a->ifa_flags & IFF_LOOPBACK) != 0;
+        list.push_back(i);
+    }
+    freeifaddrs(all);
+    return list;
+}
+
+std::vector<int> broadcastInterfaceIndexes(const std::vector<TNetInterface>& interfaces) {
+    std::vector<int> chosen;
+    for (const TNetInterface& i : interfaces)
+        if (i.up && i.broadcast && !i.loopback) chosen.push_back(i.index);
+    if (chosen.empty())
+        for (const TNetInterface& i : interfaces)
+            if (i.up && i.loopback) chosen.push_back(i.index);
+    return chosen;
 }
 
 namespace platform::testing {

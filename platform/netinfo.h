@@ -1,4 +1,4 @@
-// The PC's own host name and the IPv4 address it resolves to.
+// The PC's own host name and the IPv4 address it resolves to, and its network interfaces.
 #pragma once
 
 #include "platform/text.h"
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 using TIPv4Address = std::array<std::uint8_t, 4>;
 
@@ -16,6 +17,22 @@ bool socketsAvailable();
 bool localHostName(String& name);
 // The first IPv4 address the name resolves to, in the resolver's order; none when it has none.
 std::optional<TIPv4Address> firstIPv4Address(const String& name);
+
+// An interface with an IPv4 address, as the system lists it.
+struct TNetInterface {
+    String name;
+    int index = 0; // the system's interface index
+    bool up = false;
+    bool broadcast = false; // can send link broadcasts
+    bool loopback = false;
+};
+
+// The interfaces with an IPv4 address, one entry per interface.
+std::vector<TNetInterface> ipv4Interfaces();
+// The interfaces a datagram to 255.255.255.255 is sent out of, one send each: the system sends
+// such a datagram only through the interface of its default route, which need not be the one
+// the devices are on. Every up, broadcast-capable interface; loopback only when none is up.
+std::vector<int> broadcastInterfaceIndexes(const std::vector<TNetInterface>& interfaces);
 
 namespace platform::testing {
 // Answers the lookups above from the test's functions (empty functions: the system again), so

@@ -1,15 +1,16 @@
 #include "platform/wsocket.h"
 
+#include "platform/netinfo.h"
 #include "platform/qt_glue.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QUdpSocket>
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -24,6 +25,45 @@ unsigned short sessionError(int error) {
 }
 bool wouldBlock(int error) {
     return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+
+constexpr const char* BROADCAST_ADDRESS = "255.255.255.255";
+
+// A datagram to 255.255.255.255, once out of each interface that broadcasts reach devices on.
+// Returns the length when any send went out, else -1.
+int sendToEveryInterface(int fd, const void* data, int length, unsigned short port) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    std::vector<int> indexes = broadcastInterfaceIndexes(ipv4Interfaces());
+    if (indexes.empty()) {
+        // No interface up at all: the system's own choice, which is most likely none.
+        ssize_t n = ::sendto(fd, data, std::size_t(length), MSG_DONTWAIT | MSG_NOSIGNAL,
+                             reinterpret_cast<sockaddr*>(&to), sizeof to);
+        return n < 0 ? -1 : int(n);
+    }
+    int sent = -1;
+    for (int index : indexes) {
+        iovec io{const_cast<void*>(data), std::size_t(length)};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+        msghdr message{};
+        message.msg_name = &to;
+        message.msg_namelen = sizeof to;
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&message);
+        c->cmsg_level = IPPROTO_IP;
+        c->cmsg_type = IP_PKTINFO;
+        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info{};
+        info.ipi_ifindex = index; // out of this interface, whatever the routes say
+        std::memcpy(CMSG_DATA(c), &info, sizeof info);
+        if (::sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL) == length) sent = length;
+    }
+    return sent;
 }
 } // namespace
 
@@ -42,32 +82,17 @@ TWSocket::~TWSocket() {
     OnDataAvailable = nullptr;
     // Nothing queued for this connection may run once the component is gone.
     QObject* context = context_;
-    dropTcp();
+    dropSocket();
     delete context;
-    delete socket_;
 }
 
 void TWSocket::Connect() {
-    if (socket_) {
-        socket_->disconnect();
-        socket_->abort();
-        socket_->deleteLater();
-        socket_ = nullptr;
-    }
-    dropTcp();
+    dropSocket();
     bool ok = false;
     quint16 port = QString::fromStdString(Port).toUShort(&ok);
     if (Proto == "udp") {
         state_ = wsClosed;
-        auto* udp = new QUdpSocket;
-        socket_ = udp;
-        quint16 localPort = QString::fromStdString(LocalPort).toUShort();
-        QHostAddress local(QString::fromStdString(LocalAddr));
-        if (!udp->bind(local.isNull() ? QHostAddress(QHostAddress::AnyIPv4) : local, localPort,
-                       QAbstractSocket::ShareAddress))
-            throw ESocketException("Socket kann nicht gebunden werden: " + fromQ(udp->errorString()));
-        QObject::connect(udp, &QUdpSocket::readyRead, udp, [this] { dataArrived(); });
-        state_ = wsBound;
+        bindUdp();
         return;
     }
     state_ = wsConnecting;
@@ -90,6 +115,27 @@ void TWSocket::Connect() {
             }
         failAttempt(EHOSTUNREACH);
     });
+}
+
+void TWSocket::bindUdp() {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) throw ESocketException("Socket kann nicht angelegt werden: " + String(std::strerror(errno)));
+    int one = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (Addr == BROADCAST_ADDRESS) ::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(QString::fromStdString(LocalPort).toUShort());
+    if (!inet_aton(LocalAddr.c_str(), &local.sin_addr)) local.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        String reason = std::strerror(errno);
+        dropSocket();
+        throw ESocketException("Socket kann nicht gebunden werden: " + reason);
+    }
+    context_ = new QObject;
+    readNotifier_ = new QSocketNotifier(qintptr(fd_), QSocketNotifier::Read, context_);
+    QObject::connect(readNotifier_, &QSocketNotifier::activated, context_, [this] { readable(); });
+    state_ = wsBound;
 }
 
 void TWSocket::connectTo(unsigned long address, unsigned short port) {
@@ -122,7 +168,7 @@ void TWSocket::later(void (TWSocket::*step)(int), int error) {
 
 void TWSocket::failAttempt(int error) {
     if (state_ != wsConnecting) return;
-    dropTcp();
+    dropSocket();
     state_ = wsClosed;
     unsigned short code = sessionError(error);
     // A failed attempt: reported as such, then as closed.
@@ -164,6 +210,17 @@ void TWSocket::writable() {
 }
 
 void TWSocket::readable() {
+    if (state_ == wsBound) {
+        // One event per readiness; a handler that reads nothing hears again once it reads.
+        QObject* context = context_;
+        ReadEvent event;
+        ReadEvent* outer = readEvent_;
+        readEvent_ = &event;
+        if (OnDataAvailable) atBoundary([this] { OnDataAvailable(this, 0); });
+        readEvent_ = outer;
+        if (context == context_ && state_ == wsBound && !event.read) readNotifier_->setEnabled(false);
+        return;
+    }
     if (state_ != wsConnected) return;
     QObject* context = context_;
     ReadEvent event;
@@ -188,11 +245,11 @@ void TWSocket::readable() {
 
 void TWSocket::lost(int error) {
     if (state_ != wsConnected) return;
-    dropTcp();
+    dropSocket();
     closed(error ? sessionError(error) : 0);
 }
 
-void TWSocket::dropTcp() {
+void TWSocket::dropSocket() {
     // Called from the notifiers' own signals too: they go once control is back in the loop.
     if (readNotifier_) readNotifier_->setEnabled(false);
     if (writeNotifier_) writeNotifier_->setEnabled(false);
@@ -213,26 +270,25 @@ void TWSocket::closed(unsigned short error) {
 
 void TWSocket::Close() {
     TSocketState was = state_;
-    if (socket_) {
-        QAbstractSocket* s = socket_;
-        socket_ = nullptr;
-        s->disconnect();
-        s->abort();
-        s->deleteLater();
-    }
     if (!context_ && was != wsBound) return;
-    dropTcp();
+    dropSocket();
     state_ = wsClosed;
     if (was == wsConnected && OnSessionClosed) OnSessionClosed(this, 0);
 }
 
 int TWSocket::Send(const void* data, int length) {
-    if (auto* udp = qobject_cast<QUdpSocket*>(socket_); udp && state_ == wsBound) {
+    if (state_ == wsBound && fd_ >= 0) {
         if (length <= 0) return 0;
         ++sendCount_;
-        QHostAddress to(QString::fromStdString(Addr));
-        return int(udp->writeDatagram(static_cast<const char*>(data), length, to,
-                                      QString::fromStdString(Port).toUShort()));
+        quint16 port = QString::fromStdString(Port).toUShort();
+        if (Addr == BROADCAST_ADDRESS) return sendToEveryInterface(fd_, data, length, port);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        if (!inet_aton(Addr.c_str(), &to.sin_addr)) return -1;
+        ssize_t n = ::sendto(fd_, data, std::size_t(length), MSG_DONTWAIT | MSG_NOSIGNAL,
+                             reinterpret_cast<sockaddr*>(&to), sizeof to);
+        return n < 0 ? -1 : int(n);
     }
     if (fd_ < 0 || state_ != wsConnected) throw ESocketException("Socket nicht verbunden");
     if (length <= 0) return 0;
@@ -259,9 +315,11 @@ int TWSocket::Send(const void* data, int length) {
 
 int TWSocket::Receive(void* buffer, int size) {
     if (size <= 0) return -1;
-    if (auto* udp = qobject_cast<QUdpSocket*>(socket_)) {
-        if (!udp->hasPendingDatagrams()) return -1;
-        return int(udp->readDatagram(static_cast<char*>(buffer), size));
+    if (state_ == wsBound && fd_ >= 0) {
+        ssize_t n = ::recv(fd_, buffer, std::size_t(size), MSG_DONTWAIT);
+        if (readEvent_) readEvent_->read = true;
+        if (!readNotifier_->isEnabled()) readNotifier_->setEnabled(true);
+        return n <= 0 ? -1 : int(n);
     }
     if (fd_ < 0 || state_ != wsConnected) return -1;
     ssize_t n = ::recv(fd_, buffer, std::size_t(size), MSG_DONTWAIT);
@@ -275,24 +333,4 @@ int TWSocket::Receive(void* buffer, int size) {
     }
     if (!readNotifier_->isEnabled()) readNotifier_->setEnabled(true);
     return n <= 0 ? -1 : int(n);
-}
-
-void TWSocket::dataArrived() {
-    dataEventQueued_ = false;
-    QAbstractSocket* s = socket_;
-    if (!s || !OnDataAvailable) return;
-    auto* udp = qobject_cast<QUdpSocket*>(s);
-    auto waiting = [&] {
-        return udp ? (udp->hasPendingDatagrams() ? udp->pendingDatagramSize() + 1 : 0) : s->bytesAvailable();
-    };
-    qint64 before = waiting();
-    atBoundary([this] { OnDataAvailable(this, 0); });
-    // Data the handler left waiting gets an event of its own, as long as the handler reads.
-    if (socket_ == s && !dataEventQueued_) {
-        qint64 after = waiting();
-        if (after > 0 && (udp ? true : after < before)) {
-            dataEventQueued_ = true;
-            QTimer::singleShot(0, s, [this] { dataArrived(); });
-        }
-    }
 }

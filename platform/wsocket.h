@@ -6,7 +6,6 @@
 
 #include <string>
 
-class QAbstractSocket;
 class QObject;
 class QSocketNotifier;
 
@@ -34,8 +33,9 @@ public:
 
     TSessionEvent OnSessionConnected; // once per attempt; 0 = connected
     TSessionEvent OnSessionClosed;    // every end of a connection, and after a failed attempt
-    // TCP: once per readiness, again while the handler leaves data it has begun to read; a handler
-    // that reads nothing hears of that data again only once it reads.
+    // TCP: once per readiness, again while the handler leaves data it has begun to read; UDP: once
+    // per readiness, again while datagrams wait. A handler that reads nothing hears of the waiting
+    // data again only once it reads.
     TSessionEvent OnDataAvailable;
 
     TSocketState State() const { return state_; }
@@ -48,7 +48,8 @@ public:
     void Connect();
     // Ends the connection; OnSessionClosed runs during the call when a connection was up.
     void Close();
-    // Sends in one write (TCP: what the connection cannot take at once follows as it can).
+    // Sends in one write (TCP: what the connection cannot take at once follows as it can). A UDP
+    // datagram to 255.255.255.255 goes out of every interface that reaches a link's devices.
     // Raises ESocketException without a connection (TCP) or socket (UDP).
     int Send(const void* data, int length);
     // Takes up to `size` waiting bytes (one datagram for UDP); 0 or less when none.
@@ -57,22 +58,22 @@ public:
 private:
     struct ReadEvent;
     void closed(unsigned short error);
-    void dataArrived();
+    void bindUdp();
     void connectTo(unsigned long address, unsigned short port);
     void failAttempt(int error);
     void writable();
     void readable();
     void lost(int error);
     void later(void (TWSocket::*step)(int), int error);
-    void dropTcp();
+    void dropSocket();
 
-    QAbstractSocket* socket_ = nullptr; // UDP
     TSocketState state_ = wsClosed;
-    bool dataEventQueued_ = false;
     unsigned long long sendCount_ = 0;
 
-    // TCP runs on the descriptor itself: the socket classes' own buffering costs an event-loop
-    // round per frame, which a stop-and-wait exchange pays on every block.
+    // Both run on the descriptor itself. TCP: the socket classes' own buffering costs an
+    // event-loop round per frame, which a stop-and-wait exchange pays on every block. UDP: each
+    // datagram to the broadcast address goes out of chosen interfaces, and a handler that reads
+    // one datagram of several hears of the rest.
     QObject* context_ = nullptr; // owns the notifiers and queued calls of the current connection
     int fd_ = -1;
     QSocketNotifier* readNotifier_ = nullptr;

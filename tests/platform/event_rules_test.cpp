@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTableWidget>
 #include <QWidget>
 
 #include <memory>
@@ -154,6 +155,47 @@ TEST_F(Window, FormKeyPreviewSeesKeysFirst) {
     EXPECT_EQ(edit->userKeyDown(VK_LEFT, 0), 0);
     EXPECT_EQ(edit->userKeyDown(VK_UP, 0), VK_UP);
     EXPECT_EQ(log, (std::vector<std::string>{"form 37", "form 38", "edit 38"}));
+}
+
+TEST_F(Window, GridSelectsFromCodeAsFromTheUserAndAnEditReachesItsCellWhenItEnds) {
+    auto* grid = createControl<TStringGrid>(form.get(), "StringGrid1", 0, 0, 300, 150);
+    grid->ColCount = 3;
+    grid->FixedCols = 0;
+    grid->RowCount = 4;
+    std::vector<std::pair<int, int>> asked;
+    grid->OnSelectCell = [&](TObject*, int col, int row, bool& canSelect) {
+        asked.emplace_back(col, row);
+        canSelect = row != 3;
+    };
+    form->Show();
+    grid->SetCell(1, 0, "header"); // set once shown, still a fixed cell
+    EXPECT_FALSE(static_cast<QTableWidget*>(grid->widget())->item(0, 1)->flags() & Qt::ItemIsEditable);
+
+    ASSERT_TRUE(grid->userSelectCell(1, 1));
+    grid->Row = 2;
+    grid->Row = 3; // refused
+    EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}, {1, 3}}));
+    EXPECT_EQ(grid->Row.get(), 2);
+
+    EXPECT_FALSE(grid->userEditCell("typed")); // no goEditing
+    grid->Options = grid->Options | goEditing;
+    struct {
+        const char* what;
+        std::function<void()> endEdit;
+        int row; // of the edited cell
+    } ends[] = {
+        {"the current row moves", [&] { grid->Row = 1; }, 2},
+        {"editing is switched off", [&] { grid->Options = grid->Options & ~goEditing; }, 1},
+    };
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.what);
+        ASSERT_TRUE(grid->userEditCell(e.what));
+        EXPECT_TRUE(grid->editing());
+        EXPECT_EQ(grid->Cells(1, e.row), "");
+        e.endEdit();
+        EXPECT_FALSE(grid->editing());
+        EXPECT_EQ(grid->Cells(1, e.row), e.what);
+    }
 }
 
 TEST_F(Window, TimerEnableRestartsTheInterval) {

@@ -42,7 +42,6 @@ TFNetzscan::TFNetzscan(TComponent* owner) : TForm(owner) {
     FlatButton1 = search.add<TFlatButton>("FlatButton1", "Schließen"_cp, 386, 20, 93, 28);
     Label1 = b.label("Label1", "Scanne Netzwerk !!!", 12, 236);
     Label1->Font.Color = clRed;
-    Label1->Font.Bold = true;
     Label1->Visible = false;
     StatusBar1 = b.add<TStatusBar>("StatusBar1", 0, 248, 503, 20);
 

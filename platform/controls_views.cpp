@@ -159,6 +159,7 @@ void TStringGrid::commitEdit() {
 }
 QWidget* TStringGrid::createWidget(QWidget* parent) {
     auto* t = new GridWidget(parent);
+    t->setSelectionMode(QAbstractItemView::NoSelection); // until the options say otherwise
     t->horizontalHeader()->hide();
     t->verticalHeader()->hide();
     t->setHorizontalScrollBarPolicy(
@@ -210,8 +211,14 @@ void TStringGrid::syncWidget(PropId id) {
                                      QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
                                : QAbstractItemView::NoEditTriggers);
         // Without goDrawFocusSelected the current cell shows only its focus frame.
-        t->setSelectionMode(Options & goDrawFocusSelected ? QAbstractItemView::SingleSelection
-                                                          : QAbstractItemView::NoSelection);
+        if (Options & goDrawFocusSelected) {
+            t->setSelectionMode(QAbstractItemView::SingleSelection);
+            if (t->currentIndex().isValid())
+                t->selectionModel()->select(t->currentIndex(), QItemSelectionModel::ClearAndSelect);
+        } else {
+            t->setSelectionMode(QAbstractItemView::NoSelection);
+            t->clearSelection();
+        }
     } else {
         TControl::syncWidget(id);
     }

@@ -32,6 +32,9 @@ void TTimer::restart() {
     if (!qtimer_) {
         if (!QCoreApplication::instance()) return;
         auto* t = new QTimer;
+        // Never early: a coarse timer may end up to 5 % before its interval, and a time-out is a
+        // promise to wait at least that long.
+        t->setTimerType(Qt::PreciseTimer);
         QObject::connect(t, &QTimer::timeout, t, [this] { atBoundary([this] { fire(); }); });
         qtimer_ = t;
     }

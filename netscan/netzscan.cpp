@@ -114,7 +114,7 @@ void TFNetzscan::scanNetwork(bool keepStatus) {
     StringGrid1->RowCount = SCAN_GRID_ROWS;
     WSocket1->Proto = "udp";
     aimSocket();
-    // The socket stays open between scans, so that late replies still reach it and are dropped.
+    // The socket stays open between scans; replies that come after a scan are read and dropped.
     if (WSocket1->State() == wsClosed) WSocket1->Connect();
     Timer2->Enabled = true;
     Timer1->Enabled = true;

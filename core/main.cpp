@@ -4,8 +4,6 @@
 #include "platform/dialogs.h"
 #include "platform/sysutils.h"
 
-TForm1* Form1 = nullptr;
-
 zrf config{};
 
 std::int32_t cursorCell = NO_CELL, cursorColumn = 0, cursorRow = 0;

@@ -5,9 +5,6 @@
 #include "platform/dialogs.h"
 #include "platform/sysutils.h"
 
-TForm17* Form17 = nullptr;
-std::array<String, ATM_MESSAGE_COUNT> atmMessages;
-
 TForm17::TForm17(TComponent* owner) : TForm(owner) {
     Name = "Form17";
     Caption = "ATM Extended";

@@ -7,9 +7,6 @@
 #include "platform/dialogs.h"
 #include "platform/sysutils.h"
 
-TForm11* Form11 = nullptr;
-std::array<String, DATASEND_MESSAGE_COUNT> datasendMessages;
-
 namespace {
 
 constexpr int MODULE_NUMBER_MAX = 255;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-TForm2* Form2 = nullptr;
 std::int32_t editedField = 0;
 std::uint8_t maxFieldLength = 0;
 

@@ -1,7 +1,5 @@
 #include "dialogs/haltezeit.h"
 
-TForm4* Form4 = nullptr;
-
 TForm4::TForm4(TComponent* owner) : TForm(owner) {
     Name = "Form4";
     Caption = "Haltezeiten";

@@ -2,8 +2,6 @@
 
 #include "core/main.h"
 
-TForm7* Form7 = nullptr;
-
 namespace {
 
 TLabel* label(TForm* form, const String& name, const String& caption, int left, int top) {

@@ -2,9 +2,6 @@
 
 #include "platform/sysutils.h"
 
-TForm8* Form8 = nullptr;
-std::array<String, IP_MESSAGE_COUNT> ipMessages;
-
 namespace {
 
 TFlatEdit* octetEdit(TForm* form, const String& name, int left, int top) {

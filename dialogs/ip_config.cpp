@@ -4,9 +4,6 @@
 #include "platform/dialogs.h"
 #include "platform/sysutils.h"
 
-TForm14* Form14 = nullptr;
-std::array<String, IPCONFIG_MESSAGE_COUNT> ipConfigMessages;
-
 namespace {
 
 // Four octet fields in a row, 40 pixels apart.

@@ -6,8 +6,6 @@
 #include "platform/system.h"
 #include "serial/Serial.h"
 
-TForm16* Form16 = nullptr;
-
 TForm16::TForm16(TComponent* owner) : TForm(owner) {
     Name = "Form16";
     Caption = "Form16";

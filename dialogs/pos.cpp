@@ -9,9 +9,6 @@
 
 #include <vector>
 
-TForm9* Form9 = nullptr;
-std::array<String, POS_MESSAGE_COUNT> posMessages;
-
 namespace {
 
 constexpr int REGISTER_NO_LIMIT = 100; // "Kassen Nr." 0..99

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-TForm12* Form12 = nullptr;
 std::int32_t selectedKeywordSlot = 0;
 
 TForm12::TForm12(TComponent* owner) : TForm(owner) {

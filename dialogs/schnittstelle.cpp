@@ -1,7 +1,5 @@
 #include "dialogs/schnittstelle.h"
 
-TForm5* Form5 = nullptr;
-
 TForm5::TForm5(TComponent* owner) : TForm(owner) {
     Name = "Form5";
     Caption = "ZV - Schnittstelle";

@@ -2,8 +2,6 @@
 
 #include "language/language_file.h"
 
-TForm13* Form13 = nullptr;
-
 TForm13::TForm13(TComponent* owner) : TForm(owner) {
     Name = "Form13";
     Caption = "Form13";

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-TFNetzscan* FNetzscan = nullptr;
-
 namespace {
 constexpr int COLUMN_WIDTHS[4] = {119, 119, 59, 169};
 }

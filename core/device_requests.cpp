@@ -108,8 +108,8 @@ void TForm1::Zeichensatzladen1Click(TObject*) {
     std::ifstream file;
     long long size = 0;
     if (!openRequestFile(OpenDialog3->FileName, file, size)) return;
-    if (size != FONT_FILE_SIZE) return;
-    readRequestFile(file, fontImage, FONT_FILE_SIZE);
+    if (size != FONT_IMAGE_SIZE) return;
+    readRequestFile(file, fontImage, FONT_IMAGE_SIZE);
     file.close();
     if (!openSerialForRequest(TXT_FONT_PORT_FAILED)) return;
     replyThreshold = WAIT_ACK;

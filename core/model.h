@@ -101,7 +101,7 @@ extern std::uint8_t atmPositions[4];
 
 constexpr int DEVICE_IMAGE_SIZE = 16384;
 constexpr int SETUP_BLOCK_SIZE = 128;
-constexpr int FONT_IMAGE_SIZE = 3584;
+constexpr int FONT_IMAGE_SIZE = 3584; // a character set file is exactly this, 56 blocks
 extern std::uint8_t deviceImage[16400];
 extern std::uint8_t firmwareImage[32768];
 extern std::uint8_t setupBlock[540];

@@ -3,8 +3,8 @@
 #include "platform/sysutils.h"
 
 int transferEndWaitMs = TRANSFER_END_WAIT_MS;
-std::uint8_t readBackImage[16384] = {};
-std::uint8_t readBackSetup[128] = {};
+std::uint8_t readBackImage[DEVICE_IMAGE_SIZE] = {};
+std::uint8_t readBackSetup[SETUP_BLOCK_SIZE] = {};
 
 namespace {
 

@@ -8,6 +8,7 @@
 // and sends what comes next on that same link (TForm1::sendOnLink). See core/main.h.
 #pragma once
 
+#include "core/model.h"
 #include "platform/system.h"
 #include "platform/text.h"
 
@@ -82,7 +83,6 @@ constexpr int FIRMWARE_PAGE_BLOCKS = 256;
 constexpr int RECEIVE_BUFFER_SIZE = 2048;
 
 // --- files a request sends ---
-constexpr int FONT_FILE_SIZE = 3584;      // exactly this, 56 blocks
 constexpr int FIRMWARE_PAGE_SIZE = 16384; // one page, 256 blocks
 constexpr int FIRMWARE_MAX_SIZE = 32767;  // up to two pages
 
@@ -92,8 +92,8 @@ extern int transferEndWaitMs;
 
 // A read-back fills these; they replace deviceImage and setupBlock only once the last block has
 // come, so a read-back that fails leaves the image the user had.
-extern std::uint8_t readBackImage[16384];
-extern std::uint8_t readBackSetup[128];
+extern std::uint8_t readBackImage[DEVICE_IMAGE_SIZE];
+extern std::uint8_t readBackSetup[SETUP_BLOCK_SIZE];
 
 enum class DeviceLink { Serial, Tcp };
 

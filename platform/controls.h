@@ -142,7 +142,8 @@ protected:
     virtual void syncWidget(PropId id);
     void syncAll();
     void dropWidget();
-    // Calls `action` with the widget's change signal handling suspended (no feedback loops).
+    // True while the control writes to its widget: the widget's change signals then come from
+    // the program, not the user, and are not reported back (no feedback loops).
     bool syncing() const { return syncing_; }
     bool syncing_ = false;
     QWidget* widget_ = nullptr;

@@ -5,37 +5,9 @@
 
 #include <atomic>
 #include <thread>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-namespace {
-
-// Writes to the far end until stopped (bounded to 20 s in any case).
-class Chatter {
-public:
-    explicit Chatter(testsupport::PtyPair& pty) : pty_(pty) {
-        thread_ = std::thread([this] {
-            auto end = Clock::now() + 20s;
-            while (!stop_ && Clock::now() < end) {
-                ::ssize_t n = ::write(pty_.master(), "0123456789", 10);
-                if (n <= 0) std::this_thread::sleep_for(200us);
-            }
-        });
-    }
-    ~Chatter() {
-        stop_ = true;
-        thread_.join();
-    }
-
-private:
-    testsupport::PtyPair& pty_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
-} // namespace
 
 TEST_F(SerialOnPty, HandlerMayCloseItsOwnPort) {
     serial->SyncEventHandling = true;
@@ -148,7 +120,7 @@ TEST_F(SerialOnPty, ClosingFromTheGuiWhileBytesKeepArriving) {
         int n = std::min(serial->inQueueCount(), int(sizeof buffer));
         received += serial->readBuffer(buffer, n);
     };
-    Chatter chatter(*pty);
+    testsupport::PtyChatter chatter(*pty);
     for (int i = 0; i < 200; ++i) {
         serial->Active = true;
         ASSERT_TRUE(serial->Active) << i;

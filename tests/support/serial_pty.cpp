@@ -93,4 +93,18 @@ unsigned PtyPair::baudRate() const {
     return ptyBaudRate(master_);
 }
 
+PtyChatter::PtyChatter(PtyPair& pty) {
+    thread_ = std::thread([this, fd = pty.master()] {
+        using namespace std::chrono_literals;
+        auto end = std::chrono::steady_clock::now() + 20s;
+        while (!stop_ && std::chrono::steady_clock::now() < end)
+            if (::write(fd, "0123456789", 10) <= 0) std::this_thread::sleep_for(200us);
+    });
+}
+
+PtyChatter::~PtyChatter() {
+    stop_ = true;
+    thread_.join();
+}
+
 } // namespace testsupport

@@ -2,8 +2,10 @@
 
 // Pseudo-terminals standing in for serial ports, for the tests of the serial layer.
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testsupport {
@@ -35,6 +37,20 @@ private:
     int master_ = -1;
     int slaveKeep_ = -1; // keeps the pair alive while the program has the slave closed
     std::string slavePath_;
+};
+
+// Writes to the far end of `pty` until destroyed (at most 20 s in any case), keeping the
+// program's side busy receiving.
+class PtyChatter {
+public:
+    explicit PtyChatter(PtyPair& pty);
+    ~PtyChatter();
+    PtyChatter(const PtyChatter&) = delete;
+    PtyChatter& operator=(const PtyChatter&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 } // namespace testsupport

@@ -39,26 +39,6 @@ platform::DCB line() {
     return dcb;
 }
 
-// Writes to the far end until stopped (at most 20 s).
-class Chatter {
-public:
-    explicit Chatter(testsupport::PtyPair& pty) : pty_(pty) {
-        thread_ = std::thread([this] {
-            auto end = Clock::now() + 20s;
-            while (!stop_ && Clock::now() < end)
-                if (::write(pty_.master(), "0123456789", 10) <= 0) std::this_thread::sleep_for(200us);
-        });
-    }
-    ~Chatter() {
-        stop_ = true;
-        thread_.join();
-    }
-
-private:
-    testsupport::PtyPair& pty_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 void deviceWaitReadAndClose() {
     for (int round = 0; round < 200; ++round) {
@@ -105,7 +85,7 @@ void componentStopsInEveryState() {
         received += serial->readBuffer(buffer, std::min(serial->inQueueCount(), int(sizeof buffer)));
     };
     {
-        Chatter chatter(pty);
+        testsupport::PtyChatter chatter(pty);
         for (int i = 0; i < 1000; ++i) {
             serial->Active = true;
             CHECK(serial->Active);

@@ -11,7 +11,7 @@ namespace {
 // The working view of the current data set goes into the store before the store is written;
 // date and time live in data set 0.
 void storeWorkingView(TForm1& form) {
-    const int d = form.SpeedButton1->Tag;
+    const int d = form.currentDataSet();
     storeDataFields(d);
     storeDateTimeFields();
     form.storeCellTags(d);
@@ -92,12 +92,12 @@ void TForm1::oeffnen1Click(TObject*) {
     int current = 0;
     for (int d = DATA_SET_COUNT - 1; d >= 0; --d)
         if (dataSetButtons[d]->Enabled) current = d;
-    SpeedButton1->Tag = current;
+    setCurrentDataSet(current);
     // The button shown pressed is the data set shown.
     dataSetButtons[current]->Down = true;
     // The placed flags were just read with the store; loadDataSetView does not copy them, and
     // the working view would keep those of the configuration open before.
     for (int i = 0; i < DATA_FIELD_COUNT; ++i) config.fieldPlaced[i] = config.storePlaced[i][current];
     loadDataSetView();
-    Speichernunter1->Tag = 0;
+    setReadBackDone(false);
 }

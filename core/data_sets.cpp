@@ -14,7 +14,7 @@ void TForm1::SpeedButton1Click(TObject* sender) {
     int next = -1;
     for (int d = 0; d < DATA_SET_COUNT; ++d)
         if (dataSetButtons[d] == sender) next = d;
-    const int old = SpeedButton1->Tag;
+    const int old = currentDataSet();
     if (next < 0 || next == old) return;
 
     storeDataFields(old);
@@ -32,7 +32,7 @@ void TForm1::SpeedButton1Click(TObject* sender) {
     // Their values live in data set 0 only.
     storeDateTimeFields();
 
-    SpeedButton1->Tag = next;
+    setCurrentDataSet(next);
 
     for (int i = 0; i < DATA_FIELD_COUNT; ++i) {
         config.fieldEnabled[i] = config.storeEnabled[i][next];
@@ -65,7 +65,7 @@ void TForm1::SpeedButton1Click(TObject* sender) {
 }
 
 void TForm1::loadDataSetView() {
-    const int d = SpeedButton1->Tag;
+    const int d = currentDataSet();
     for (int i = 0; i < DATA_FIELD_COUNT; ++i) {
         config.fieldLength[i] = config.storeLength[i][d];
         config.fieldColumn[i] = config.storeColumn[i][d];

@@ -177,31 +177,31 @@ void TForm1::programStep(DeviceLink link, const std::uint8_t* reply, int count) 
         if (Form6->Visible) Form6->Close();
         Timer1->Enabled = false;
         Serial1->Active = false;
-        Timer1->Tag = 0;
-        Serial1->Tag = 0;
+        setBlockIndex(0);
+        setEepromCommandSent(false);
         putBackCurrencyCode();
         ShowMessage(mainMessages[TXT_PROGRAM_REJECTED]);
         return;
     }
     Timer1->Enabled = false;
-    int i = Timer1->Tag;
+    int i = blockIndex();
     Form6->ProgressBar1->Position = i;
     if (i < PROGRAM_PROGRESS_MAX) Form6->Caption = mainMessages[TXT_PROGRAM_PROGRESS] + IntToStr(i + 1);
     Timer1->Enabled = true;
     if (i >= 0 && i < IMAGE_BLOCKS) {
         std::memcpy(blockBuffer, deviceImage + BLOCK_SIZE * i, BLOCK_SIZE);
         sendOnLink(link, blockBuffer, BLOCK_SIZE);
-        Timer1->Tag = i + 1;
+        setBlockIndex(i + 1);
     }
     if (i == IMAGE_BLOCKS || i == IMAGE_BLOCKS + 1) {
-        if (Serial1->Tag == 0) {
+        if (!eepromCommandSent()) {
             Timer1->Enabled = true;
             sendOnLink(link, CMD_PROGRAM_EEPROM.data(), COMMAND_FRAME_LENGTH);
-            Serial1->Tag = 1;
+            setEepromCommandSent(true);
         } else {
             std::memcpy(blockBuffer, setupBlock + BLOCK_SIZE * (i - IMAGE_BLOCKS), BLOCK_SIZE);
             sendOnLink(link, blockBuffer, BLOCK_SIZE);
-            Timer1->Tag = i + 1;
+            setBlockIndex(i + 1);
             Timer1->Enabled = true;
         }
     }
@@ -214,18 +214,18 @@ void TForm1::programStep(DeviceLink link, const std::uint8_t* reply, int count) 
         Serial1->Active = false;
         deviceJob = JOB_IDLE;
         putBackCurrencyCode();
-        Timer1->Tag = 0;
-        Serial1->Tag = 0;
+        setBlockIndex(0);
+        setEepromCommandSent(false);
     }
 }
 
 void TForm1::deviceInfoStep(DeviceLink link, const std::uint8_t* reply, int count) {
     if (count < BLOCK_SIZE) return;
     Timer1->Enabled = false;
-    int b = Timer1->Tag;
+    int b = blockIndex();
     if (b >= 0 && BLOCK_SIZE * (b + 1) <= int(sizeof blockBuffer))
         std::memcpy(blockBuffer + BLOCK_SIZE * b, reply, BLOCK_SIZE);
-    Timer1->Tag = ++b;
+    setBlockIndex(++b);
     if (b < 3) {
         Timer1->Enabled = true;
         sendOnLink(link, ACK_FRAME, ACK_FRAME_LENGTH);
@@ -245,7 +245,7 @@ void TForm1::deviceInfoStep(DeviceLink link, const std::uint8_t* reply, int coun
 
 void TForm1::readBackStep(DeviceLink link, const std::uint8_t* reply, int count) {
     if (count < BLOCK_SIZE) return;
-    int i = Timer1->Tag;
+    int i = blockIndex();
     Form6->ProgressBar1->Position = i;
     if (i < READ_PROGRESS_MAX) Form6->Caption = mainMessages[TXT_READ_PROGRESS] + IntToStr(i + 1);
     Timer1->Enabled = false;
@@ -253,7 +253,7 @@ void TForm1::readBackStep(DeviceLink link, const std::uint8_t* reply, int count)
         std::memcpy(readBackImage + BLOCK_SIZE * i, reply, BLOCK_SIZE);
     else if (i == IMAGE_BLOCKS || i == IMAGE_BLOCKS + 1)
         std::memcpy(readBackSetup + BLOCK_SIZE * (i - IMAGE_BLOCKS), reply, BLOCK_SIZE);
-    Timer1->Tag = ++i;
+    setBlockIndex(++i);
     Timer1->Enabled = true;
     sendOnLink(link, ACK_FRAME, ACK_FRAME_LENGTH);
     if (i == IMAGE_BLOCKS) sendOnLink(link, CMD_READ_EEPROM.data(), COMMAND_FRAME_LENGTH);
@@ -322,7 +322,7 @@ void TForm1::uploadStep(DeviceLink link, const std::uint8_t* reply, int count, c
                         int blocks, int progressMessage) {
     if (!isAcknowledged(reply, count)) return;
     Timer1->Enabled = false;
-    int i = Timer1->Tag;
+    int i = blockIndex();
     Form6->ProgressBar1->Position = i;
     if (i < blocks) {
         Form6->Caption = mainMessages[std::size_t(progressMessage)] + IntToStr(i + 1);
@@ -331,7 +331,7 @@ void TForm1::uploadStep(DeviceLink link, const std::uint8_t* reply, int count, c
             std::memcpy(blockBuffer, source + BLOCK_SIZE * i, BLOCK_SIZE);
             sendOnLink(link, blockBuffer, BLOCK_SIZE);
         }
-        Timer1->Tag = i + 1;
+        setBlockIndex(i + 1);
         return;
     }
     Form6->Close();
@@ -340,8 +340,8 @@ void TForm1::uploadStep(DeviceLink link, const std::uint8_t* reply, int count, c
     processMessagesFor(transferEndWaitMs);
     Serial1->Active = false;
     deviceJob = JOB_IDLE;
-    Timer1->Tag = 0;
-    Serial1->Tag = 0;
+    setBlockIndex(0);
+    setEepromCommandSent(false);
 }
 
 void TForm1::firmwareInfoStep(const std::uint8_t* reply, int count) {
@@ -351,30 +351,30 @@ void TForm1::firmwareInfoStep(const std::uint8_t* reply, int count) {
     ShowMessage(text);
     Serial1->Active = false;
     deviceJob = JOB_IDLE;
-    Timer1->Tag = 0;
-    Serial1->Tag = 0;
+    setBlockIndex(0);
+    setEepromCommandSent(false);
 }
 
 void TForm1::monitorStep(const std::uint8_t* bytes, int count) {
     TListView* list = Form16->ListView1;
-    if (Form16->BitBtn2->Tag != 0) return;
+    if (Form16->paused()) return;
     // The row count is the list's Tag; after each byte the list holds at most 64 rows, the last
     // being the one that is filled.
     auto newRow = [list] {
         list->AddItem("", {" "});
-        list->Tag = list->Tag + 1;
+        Form16->setRowCount(Form16->rowCount() + 1);
         monitorRowBytes = 0;
         list->scrollToBottom();
     };
     auto dropOldestAtLimit = [list] {
-        if (list->Tag < 65) return;
+        if (Form16->rowCount() < 65) return;
         list->DeleteItem(0);
-        list->Tag = list->Tag - 1;
+        Form16->setRowCount(Form16->rowCount() - 1);
         list->scrollToBottom();
     };
-    if (list->Tag == 0) {
+    if (Form16->rowCount() == 0) {
         list->AddItem("", {" "});
-        list->Tag = 1;
+        Form16->setRowCount(1);
         monitorRowBytes = 0;
     }
     if (monitorRowBytes >= 16) newRow();
@@ -403,6 +403,6 @@ void TForm1::Timer1Timer(TObject*) {
     nudgeCursor();
     ShowMessage(mainMessages[TXT_TIMEOUT]);
     Serial1->Active = false;
-    Timer1->Tag = 0;
+    setBlockIndex(0);
     if (Form6->Visible) Form6->Close();
 }

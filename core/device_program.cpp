@@ -112,11 +112,11 @@ void TForm1::tt1Click(TObject*) {
     const CommandFrame& frame = CMD_PROGRAM_PROM;
     Serial1->Active = false;
     deviceJob = JOB_IDLE;
-    Timer1->Tag = 0;
-    Serial1->Tag = 0;
+    setBlockIndex(0);
+    setEepromCommandSent(false);
 
     // The working view of the data set on screen goes into the store first.
-    int d = SpeedButton1->Tag;
+    int d = currentDataSet();
     if (d >= 0 && d < DATA_SET_COUNT) {
         storeDataFields(d);
         storeCellTags(d);
@@ -138,13 +138,13 @@ void TForm1::tt1Click(TObject*) {
     if (atmVariant == 1) std::memcpy(deviceImage + IMG_CURRENCY_CODE, currencyCode, 3);
 
     deviceJob = JOB_PROGRAM;
-    Timer1->Tag = 0;
+    setBlockIndex(0);
     Form6->ProgressBar1->Max = PROGRAM_PROGRESS_MAX;
     Form6->ProgressBar1->Position = 0;
     Form6->Caption = mainMessages[TXT_PROGRAM_CAPTION];
     Form6->Show();
     Timer1->Enabled = true;
-    Serial1->Tag = 0;
+    setEepromCommandSent(false);
     replyThreshold = WAIT_ACK;
     drainSerialInput();
     sendOnChosenLink(frame);

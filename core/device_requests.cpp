@@ -59,7 +59,7 @@ void TForm1::ZRFInfo1Click(TObject*) {
     if (!openSerialForRequest(TXT_INFO_PORT_FAILED)) return;
     deviceJob = JOB_DEVICE_INFO;
     Timer1->Enabled = true;
-    Timer1->Tag = 0;
+    setBlockIndex(0);
     replyThreshold = WAIT_BLOCK;
     drainSerialInput();
     sendOnChosenLink(frame);
@@ -79,12 +79,12 @@ void TForm1::Einlesen1Click(TObject*) {
     std::memset(readBackImage, 0, sizeof readBackImage);
     std::memset(readBackSetup, 0, sizeof readBackSetup);
     Timer1->Enabled = true;
-    Timer1->Tag = 0;
+    setBlockIndex(0);
     replyThreshold = WAIT_BLOCK;
     Screen->SetCursor(crHourGlass);
-    Speichernunter1->Tag = 1; // readBackDone
+    setReadBackDone(true);
     drainSerialInput();
-    Serial1->Tag = 0;
+    setEepromCommandSent(false);
     showProgress(READ_PROGRESS_MAX, TXT_READ_CAPTION);
     sendOnChosenLink(frame);
 }
@@ -116,7 +116,7 @@ void TForm1::Zeichensatzladen1Click(TObject*) {
     deviceJob = JOB_FONT_UPLOAD;
     Timer1->Enabled = true;
     drainSerialInput();
-    Timer1->Tag = 0;
+    setBlockIndex(0);
     showProgress(FONT_BLOCKS, TXT_FONT_CAPTION);
     sendOnLink(DeviceLink::Serial, frame.data(), COMMAND_FRAME_LENGTH);
 }
@@ -140,7 +140,7 @@ void TForm1::Firmware1Click(TObject*) {
     deviceJob = JOB_FIRMWARE_UPLOAD;
     Timer1->Enabled = true;
     drainSerialInput();
-    Timer1->Tag = 0;
+    setBlockIndex(0);
     showProgress(FIRMWARE_PAGE_BLOCKS * firmwarePages, TXT_FIRMWARE_CAPTION);
     sendOnChosenLink(frame);
 }
@@ -166,7 +166,7 @@ void TForm1::FirmwareInfo1Click(TObject*) {
 void TForm1::Monitor1Click(TObject*) {
     if (!openSerialForRequest(TXT_PORT_FAILED)) return;
     replyThreshold = WAIT_ANY;
-    Form16->BitBtn2->Tag = 1;
+    Form16->setPaused(true);
     Form16->FlatPanel1->Color = clRed;
     deviceJob = JOB_MONITOR;
     Form16->ShowModal();

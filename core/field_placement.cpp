@@ -105,15 +105,15 @@ void TForm1::CONF1Click(TObject* sender) {
         Form2->FlatEdit1->Enabled = true;
     Form2->FlatEdit3->Text = config.fieldDescription[i];
 
-    Form2->Tag = i + 1;
+    Form2->setFieldNumber(i + 1);
     Form2->ShowModal();
 
-    if (Form2->Tag > 0) {
+    if (Form2->fieldNumber() > 0) {
         fieldCheckBoxes[i]->Checked = true;
         FlatCheckBox1Click(fieldCheckBoxes[i]);
     }
     ActiveControl = Edit1;
-    storeCellTags(SpeedButton1->Tag);
+    storeCellTags(currentDataSet());
 }
 
 void TForm1::P1MouseDown(TObject* sender, TMouseButton button, TShiftState, int, int) {
@@ -184,7 +184,7 @@ void TForm1::P1MouseUp(TObject*, TMouseButton, TShiftState, int, int) {
                 cell->Color = clInfoBk;
             }
     }
-    storeCellTags(SpeedButton1->Tag);
+    storeCellTags(currentDataSet());
     refreshCellHints();
 }
 

@@ -88,7 +88,7 @@ void selectFirstDataSet(TForm1& form) {
     int d = 0;
     while (d < DATA_SET_COUNT && config.dataSetEnabled[d] != 1) ++d;
     if (d == DATA_SET_COUNT) return;
-    form.SpeedButton1->Tag = d;
+    form.setCurrentDataSet(d);
     form.dataSetButtons[d]->Down = true;
     for (int i = 0; i < DATA_FIELD_COUNT; ++i) {
         config.fieldPlaced[i] = config.storePlaced[i][d];

@@ -3,6 +3,7 @@
 #include "netscan/netzscan.h"
 #include "platform/dialogs.h"
 #include "platform/sysutils.h"
+#include "serial/Serial.h"
 
 zrf config{};
 
@@ -70,6 +71,14 @@ void storeDateTimeFields() {
         config.storeRow[i][0] = config.fieldRow[i];
         config.storeStartCell[i][0] = config.fieldStartCell[i];
     }
+}
+
+bool TForm1::eepromCommandSent() const {
+    return Serial1->Tag != 0;
+}
+
+void TForm1::setEepromCommandSent(bool sent) {
+    Serial1->Tag = sent ? 1 : 0;
 }
 
 void TForm1::storeCellTags(int d) {

@@ -115,6 +115,16 @@ public:
     TFlatCheckBox* fieldCheckBoxes[FIELD_COUNT] = {};
     TSpeedButton* dataSetButtons[DATA_SET_COUNT] = {};
 
+    // State kept in control Tags.
+    int blockIndex() const { return Timer1->Tag; } // the block a transfer is at
+    void setBlockIndex(int i) { Timer1->Tag = i; }
+    bool eepromCommandSent() const; // programming: the EEPROM command went before the blocks
+    void setEepromCommandSent(bool sent);
+    int currentDataSet() const { return SpeedButton1->Tag; } // 0-3
+    void setCurrentDataSet(int d) { SpeedButton1->Tag = d; }
+    bool readBackDone() const { return Speichernunter1->Tag != 0; } // the image came from the device
+    void setReadBackDone(bool done) { Speichernunter1->Tag = done ? 1 : 0; }
+
     // --- program entry and closing ---
     void Beenden1Click(TObject* sender);
     void NetzScan1Click(TObject* sender);

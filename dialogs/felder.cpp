@@ -17,10 +17,6 @@ TLabel* label(TForm* form, const String& name, const String& caption, int left, 
     return l;
 }
 
-int currentDataSet() {
-    return Form1->SpeedButton1->Tag;
-}
-
 } // namespace
 
 TForm2::TForm2(TComponent* owner) : TForm(owner) {
@@ -71,8 +67,8 @@ TForm2::TForm2(TComponent* owner) : TForm(owner) {
 }
 
 void TForm2::FormShow(TObject*) {
-    editedField = Tag;
-    int d = currentDataSet();
+    editedField = fieldNumber();
+    int d = Form1->currentDataSet();
     bool known = editedField >= 1 && editedField <= DATA_FIELD_COUNT && d >= 0 && d < DATA_SET_COUNT;
     // The loaded image's field table holds the longest length the device allows for the field.
     maxFieldLength = known ? deviceImage[fieldEntryOffset(d, editedField - 1) + ENTRY_LENGTH] : 0;
@@ -120,7 +116,7 @@ void TForm2::FlatComboBox2Change(TObject*) {
 }
 
 void TForm2::SpeedButton1Click(TObject*) {
-    Tag = 0;
+    setFieldNumber(0);
     Close();
 }
 
@@ -151,7 +147,7 @@ void TForm2::SpeedButton2Click(TObject*) {
             }
         }
         Close();
-        if (config.fieldLength[i] == 0) Tag = 0;
+        if (config.fieldLength[i] == 0) setFieldNumber(0);
     }
 }
 

@@ -35,6 +35,11 @@ public:
     void SpeedButton2Click(TObject* sender);
     // Takes field n off the screen: its cells become free text cells.
     void freeFieldCells(int n);
+
+    // The field number, kept in the window's Tag: set before showing, 0 after closing when the
+    // field was not accepted.
+    int fieldNumber() const { return Tag; }
+    void setFieldNumber(int n) { Tag = n; }
 };
 
 extern TForm2* Form2;

@@ -40,26 +40,26 @@ TForm16::TForm16(TComponent* owner) : TForm(owner) {
 
 void TForm16::BitBtn2Click(TObject*) {
     FlatPanel1->Color = clRed;
-    BitBtn2->Tag = 1;
+    setPaused(true);
 }
 
 void TForm16::BitBtn3Click(TObject*) {
     FlatPanel1->Color = clGreen;
-    BitBtn2->Tag = 0;
+    setPaused(false);
 }
 
 void TForm16::BitBtn1Click(TObject*) {
     // Paused first, so that receive events already queued are handled (and dropped) before the
     // list goes.
-    BitBtn2->Tag = 1;
+    setPaused(true);
     FlatPanel1->Color = clRed;
     std::uint32_t start = GetTickCount();
     do {
         Application->ProcessMessages();
     } while (GetTickCount() - start <= std::uint32_t(MONITOR_CLEAR_WAIT_MS));
     for (int rows = ListView1->ItemCount(); rows > 0; --rows) ListView1->DeleteItem(0);
-    ListView1->Tag = 0;
-    BitBtn2->Tag = 0;
+    setRowCount(0);
+    setPaused(false);
     FlatPanel1->Color = clGreen;
 }
 
@@ -71,6 +71,6 @@ void TForm16::FormClose(TObject*, TCloseAction&) {
     if (!Form1) return;
     Form1->Serial1->Active = false;
     deviceJob = JOB_IDLE;
-    Form1->Timer1->Tag = 0;  // blockIndex
-    Form1->Serial1->Tag = 0; // eepromCommandSent
+    Form1->setBlockIndex(0);
+    Form1->setEepromCommandSent(false);
 }

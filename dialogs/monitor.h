@@ -22,6 +22,12 @@ public:
     void BitBtn3Click(TObject* sender);
     void SpeedButton1Click(TObject* sender);
     void FormClose(TObject* sender, TCloseAction& action);
+
+    // State kept in control Tags.
+    bool paused() const { return BitBtn2->Tag != 0; }
+    void setPaused(bool p) { BitBtn2->Tag = p ? 1 : 0; }
+    int rowCount() const { return ListView1->Tag; }
+    void setRowCount(int n) { ListView1->Tag = n; }
 };
 
 extern TForm16* Form16;

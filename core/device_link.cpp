@@ -10,6 +10,7 @@
 #include "dialogs/pos.h"
 #include "dialogs/progress.h"
 #include "dialogs/video.h"
+#include "platform/builder.h"
 #include "platform/dialogs.h"
 #include "platform/system.h"
 #include "platform/wsocket.h"
@@ -35,8 +36,7 @@ void putBackCurrencyCode() {
 } // namespace
 
 void TForm1::createSerialLink() {
-    Serial1 = new TSerial(this);
-    Serial1->Name = "Serial1";
+    Serial1 = ControlBuilder(this).component<TSerial>("Serial1");
     Serial1->COMPort = 1;
     Serial1->ThreadPriority = tpHigher;
     Serial1->Baudrate = br_057600;

@@ -12,6 +12,7 @@
 #include <functional>
 
 class TSerial;
+class ControlBuilder;
 class TSerExtDlg;
 class TWSocket;
 
@@ -210,7 +211,13 @@ public:
 
 private:
     void createControls();
-    TLabel* addLabel(TWinControl* parent, const String& name, const String& caption, int left, int top);
+    void createMenus(const ControlBuilder& b);
+    void createDataSetButtons(const ControlBuilder& b);
+    void createFieldRows(const ControlBuilder& b);
+    void createStatusDisplay(const ControlBuilder& b);
+    void createLinkChoice(const ControlBuilder& b);
+    void createHiddenParts(const ControlBuilder& b);
+    void connectHandlers();
     void createSerialLink();
     void wireDeviceLink();
     void sendOnChosenLink(const CommandFrame& frame);

@@ -2,22 +2,13 @@
 
 #include "core/device_image.h"
 #include "core/main.h"
+#include "platform/builder.h"
 #include "platform/sysutils.h"
 
 #include <algorithm>
 
 std::int32_t editedField = 0;
 std::uint8_t maxFieldLength = 0;
-
-namespace {
-
-TLabel* label(TForm* form, const String& name, const String& caption, int left, int top) {
-    auto* l = createControl<TLabel>(form, name, left, top, 10, 16);
-    l->Caption = caption;
-    return l;
-}
-
-} // namespace
 
 TForm2::TForm2(TComponent* owner) : TForm(owner) {
     Name = "Form2";
@@ -27,37 +18,37 @@ TForm2::TForm2(TComponent* owner) : TForm(owner) {
     BorderStyle = bsDialog;
     Position = poScreenCenter;
 
-    Label1 = label(this, "Label1", "Länge"_cp, 16, 16);
-    FlatEdit1 = createControl<TFlatEdit>(this, "FlatEdit1", 140, 12, 60, 21);
-    Label5 = label(this, "Label5", "Offset", 16, 44);
-    FlatEdit2 = createControl<TFlatEdit>(this, "FlatEdit2", 140, 40, 60, 21);
+    ControlBuilder b(this);
+    Label1 = b.label("Label1", "Länge"_cp, 16, 16);
+    FlatEdit1 = b.add<TFlatEdit>("FlatEdit1", 140, 12, 60, 21);
+    Label5 = b.label("Label5", "Offset", 16, 44);
+    FlatEdit2 = b.add<TFlatEdit>("FlatEdit2", 140, 40, 60, 21);
     FlatEdit2->MaxLength = 4;
     FlatEdit2->Enabled = false;
-    Label6 = label(this, "Label6", "Konvertierungstyp", 16, 72);
-    FlatComboBox1 = createControl<TFlatComboBox>(this, "FlatComboBox1", 140, 68, 176, 21);
-    FlatComboBox1->Style = csDropDownList;
-    FlatComboBox1->Items.Assign(
+    Label6 = b.label("Label6", "Konvertierungstyp", 16, 72);
+    FlatComboBox1 = b.list<TFlatComboBox>(
+        "FlatComboBox1", 140, 68, 176, 21,
         {"1 : 1", "Spiegeln", "ASC II -> HEX", "HEX -> ASC II (3 Ziffern)", "HEX -> ASC II (2 Ziffern)"});
+    FlatComboBox1->Style = csDropDownList;
     FlatComboBox1->Enabled = false;
-    Label7 = label(this, "Label7", "Variablentyp", 16, 100);
-    FlatComboBox2 = createControl<TFlatComboBox>(this, "FlatComboBox2", 140, 96, 176, 21);
+    Label7 = b.label("Label7", "Variablentyp", 16, 100);
+    FlatComboBox2 =
+        b.list<TFlatComboBox>("FlatComboBox2", 140, 96, 176, 21,
+                              {"Daten", "Datenzähler"_cp, "DD/MM/YY", "YY/MM/DD", "MM/DD/YY", "Tag", "Monat",
+                               "Jahr", "HH:MM: SS", "Stunde", "Minute", "Sekunde"});
     FlatComboBox2->Style = csDropDownList;
-    FlatComboBox2->Items.Assign({"Daten", "Datenzähler"_cp, "DD/MM/YY", "YY/MM/DD", "MM/DD/YY", "Tag",
-                                 "Monat", "Jahr", "HH:MM: SS", "Stunde", "Minute", "Sekunde"});
     FlatComboBox2->Enabled = false;
-    Label20 = label(this, "Label20", "Beschreibung", 16, 128);
-    FlatEdit3 = createControl<TFlatEdit>(this, "FlatEdit3", 140, 124, 176, 21);
-    Label21 = label(this, "Label21", "Einblendposition ", 16, 156);
-    Label22 = label(this, "Label22", "X :", 140, 156);
-    Label2 = label(this, "Label2", "0", 164, 156);
+    Label20 = b.label("Label20", "Beschreibung", 16, 128);
+    FlatEdit3 = b.add<TFlatEdit>("FlatEdit3", 140, 124, 176, 21);
+    Label21 = b.label("Label21", "Einblendposition ", 16, 156);
+    Label22 = b.label("Label22", "X :", 140, 156);
+    Label2 = b.label("Label2", "0", 164, 156);
     Label2->Visible = false;
-    Label23 = label(this, "Label23", "Y :", 200, 156);
-    Label4 = label(this, "Label4", "0", 224, 156);
+    Label23 = b.label("Label23", "Y :", 200, 156);
+    Label4 = b.label("Label4", "0", 224, 156);
     Label4->Visible = false;
-    SpeedButton1 = createControl<TSpeedButton>(this, "SpeedButton1", 60, 200, 100, 28);
-    SpeedButton1->Caption = "abbrechen";
-    SpeedButton2 = createControl<TSpeedButton>(this, "SpeedButton2", 176, 200, 100, 28);
-    SpeedButton2->Caption = "übernehmen"_cp;
+    SpeedButton1 = b.add<TSpeedButton>("SpeedButton1", "abbrechen", 60, 200, 100, 28);
+    SpeedButton2 = b.add<TSpeedButton>("SpeedButton2", "übernehmen"_cp, 176, 200, 100, 28);
 
     OnShow = handler(this, &TForm2::FormShow);
     FlatEdit1->OnChange = handler(this, &TForm2::FlatEdit1Change);

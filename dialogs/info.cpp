@@ -1,19 +1,7 @@
 #include "dialogs/info.h"
 
 #include "core/main.h"
-
-namespace {
-
-TLabel* label(TForm* form, const String& name, const String& caption, int left, int top) {
-    auto* l = new TLabel(form);
-    l->Name = name;
-    l->SetBounds(left, top, 10, 16);
-    l->Parent = form;
-    l->Caption = caption;
-    return l;
-}
-
-} // namespace
+#include "platform/builder.h"
 
 TForm7::TForm7(TComponent* owner) : TForm(owner) {
     Name = "Form7";
@@ -24,19 +12,16 @@ TForm7::TForm7(TComponent* owner) : TForm(owner) {
     Position = poScreenCenter;
     KeyPreview = true;
 
+    ControlBuilder b(this);
     const String dashes = "----------------------";
-    Label1 = label(this, "Label1", "Filename : ", 16, 16);
-    Label2 = label(this, "Label2", dashes, 150, 16);
-    Label3 = label(this, "Label3", "Programmierdatum : ", 16, 40);
-    Label4 = label(this, "Label4", dashes, 150, 40);
-    Label5 = label(this, "Label5", "Netzwerk", 16, 64);
-    Label6 = label(this, "Label6", dashes, 150, 64);
-    Label7 = label(this, "Label7", dashes, 16, 88);
-    Button1 = new TButton(this);
-    Button1->Name = "Button1";
-    Button1->SetBounds(122, 116, 75, 25);
-    Button1->Parent = this;
-    Button1->Caption = "OK";
+    Label1 = b.label("Label1", "Filename : ", 16, 16);
+    Label2 = b.label("Label2", dashes, 150, 16);
+    Label3 = b.label("Label3", "Programmierdatum : ", 16, 40);
+    Label4 = b.label("Label4", dashes, 150, 40);
+    Label5 = b.label("Label5", "Netzwerk", 16, 64);
+    Label6 = b.label("Label6", dashes, 150, 64);
+    Label7 = b.label("Label7", dashes, 16, 88);
+    Button1 = b.add<TButton>("Button1", "OK", 122, 116, 75, 25);
 
     Button1->OnClick = handler(this, &TForm7::Button1Click);
     OnKeyDown = handler(this, &TForm7::FormKeyDown);

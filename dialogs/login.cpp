@@ -2,6 +2,7 @@
 
 #include "core/main.h"
 #include "core/tcp_link.h"
+#include "platform/builder.h"
 #include "platform/dialogs.h"
 #include "platform/sysutils.h"
 #include "platform/wsocket.h"
@@ -14,37 +15,21 @@ TForm15::TForm15(TComponent* owner) : TForm(owner) {
     BorderStyle = bsSingle;
     Position = poScreenCenter;
 
-    Label1 = new TLabel(this);
-    Label1->Name = "Label1";
-    Label1->Caption = "IP";
-    Label1->SetBounds(16, 20, 12, 16);
-    Label1->Parent = this;
-
+    ControlBuilder b(this);
+    Label1 = b.add<TLabel>("Label1", "IP", 16, 20, 12, 16);
     TFlatEdit** edits[] = {&FlatEdit1, &FlatEdit2, &FlatEdit3, &FlatEdit4};
     for (int i = 0; i < 4; ++i) {
-        auto* e = new TFlatEdit(this);
-        e->Name = "FlatEdit" + IntToStr(i + 1);
+        auto* e = b.add<TFlatEdit>("FlatEdit" + IntToStr(i + 1), 40 + 50 * i, 16, 33, 21);
         e->MaxLength = 3;
-        e->SetBounds(40 + 50 * i, 16, 33, 21);
         e->TabOrder = i;
-        e->Parent = this;
         *edits[i] = e;
     }
-
-    FlatButton1 = new TFlatButton(this);
-    FlatButton1->Name = "FlatButton1";
-    FlatButton1->Caption = "verbinden";
-    FlatButton1->SetBounds(40, 60, 83, 25);
+    FlatButton1 = b.add<TFlatButton>("FlatButton1", "verbinden", 40, 60, 83, 25);
     FlatButton1->TabOrder = 4;
-    FlatButton1->Parent = this;
-    FlatButton1->OnClick = handler(this, &TForm15::FlatButton1Click);
-
-    FlatButton2 = new TFlatButton(this);
-    FlatButton2->Name = "FlatButton2";
-    FlatButton2->Caption = "beenden";
-    FlatButton2->SetBounds(140, 60, 83, 25);
+    FlatButton2 = b.add<TFlatButton>("FlatButton2", "beenden", 140, 60, 83, 25);
     FlatButton2->TabOrder = 5;
-    FlatButton2->Parent = this;
+
+    FlatButton1->OnClick = handler(this, &TForm15::FlatButton1Click);
     FlatButton2->OnClick = handler(this, &TForm15::FlatButton2Click);
 }
 

@@ -3,6 +3,7 @@
 #include "core/main.h"
 #include "core/protocol.h"
 #include "platform/application.h"
+#include "platform/builder.h"
 #include "platform/system.h"
 #include "serial/Serial.h"
 
@@ -14,7 +15,8 @@ TForm16::TForm16(TComponent* owner) : TForm(owner) {
     BorderStyle = bsSingle;
     Position = poScreenCenter;
 
-    ListView1 = createControl<TListView>(this, "ListView1", 8, 8, 616, 272);
+    ControlBuilder b(this);
+    ListView1 = b.add<TListView>("ListView1", 8, 8, 616, 272);
     ListView1->ViewStyle = vsReport;
     ListView1->Color = clGray;
     ListView1->Font.Name = "Courier";
@@ -22,14 +24,13 @@ TForm16::TForm16(TComponent* owner) : TForm(owner) {
     ListView1->Columns = {{"Daten (Hex)", 400}, {"Daten (ASCII)", 180}};
     ListView1->columnsChanged();
 
-    BitBtn1 = createControl<TBitBtn>(this, "BitBtn1", 8, 290, 32, 28);
-    BitBtn2 = createControl<TBitBtn>(this, "BitBtn2", 48, 290, 32, 28);
-    BitBtn3 = createControl<TBitBtn>(this, "BitBtn3", 88, 290, 32, 28);
-    FlatPanel1 = createControl<TFlatPanel>(this, "FlatPanel1", 132, 299, 17, 10);
+    BitBtn1 = b.add<TBitBtn>("BitBtn1", 8, 290, 32, 28);
+    BitBtn2 = b.add<TBitBtn>("BitBtn2", 48, 290, 32, 28);
+    BitBtn3 = b.add<TBitBtn>("BitBtn3", 88, 290, 32, 28);
+    FlatPanel1 = b.add<TFlatPanel>("FlatPanel1", 132, 299, 17, 10);
     FlatPanel1->Color = clRed;
     FlatPanel1->BevelOuter = bvNone;
-    SpeedButton1 = createControl<TSpeedButton>(this, "SpeedButton1", 544, 290, 80, 28);
-    SpeedButton1->Caption = "abbrechen";
+    SpeedButton1 = b.add<TSpeedButton>("SpeedButton1", "abbrechen", 544, 290, 80, 28);
 
     BitBtn1->OnClick = handler(this, &TForm16::BitBtn1Click);
     BitBtn2->OnClick = handler(this, &TForm16::BitBtn2Click);

@@ -1,5 +1,7 @@
 #include "dialogs/progress.h"
 
+#include "platform/builder.h"
+
 TForm6::TForm6(TComponent* owner) : TForm(owner) {
     Name = "Form6";
     Caption = "Programmierung";
@@ -8,10 +10,7 @@ TForm6::TForm6(TComponent* owner) : TForm(owner) {
     BorderStyle = bsDialog;
     Position = poScreenCenter;
 
-    ProgressBar1 = new TProgressBar(this);
-    ProgressBar1->Name = "ProgressBar1";
-    ProgressBar1->SetBounds(0, 0, 209, 25);
-    ProgressBar1->Parent = this;
+    ProgressBar1 = ControlBuilder(this).add<TProgressBar>("ProgressBar1", 0, 0, 209, 25);
     ProgressBar1->Min = 0;
     ProgressBar1->Max = 268;
 }

@@ -1,6 +1,7 @@
 #include "serial/SerAddons.h"
 
 #include "platform/application.h"
+#include "platform/builder.h"
 #include "platform/sysutils.h"
 
 #include <bit>
@@ -11,16 +12,9 @@ using namespace platform;
 
 namespace {
 
-TLabel* label(TComponent* owner, TWinControl* parent, const String& name, const String& caption, int left,
-              int top) {
-    auto* l = createControl<TLabel>(owner, parent, name, left, top, 90, 16);
-    l->Caption = caption;
-    return l;
-}
-
-TComboBox* listCombo(TComponent* owner, TWinControl* parent, const String& name, int left, int top,
-                     int width) {
-    auto* c = createControl<TComboBox>(owner, parent, name, left, top, width, 24);
+// A drop-down list, filled when the dialog is shown.
+TComboBox* listCombo(const ControlBuilder& b, const String& name, int left, int top, int width) {
+    auto* c = b.add<TComboBox>(name, left, top, width, 24);
     c->Style = csDropDownList;
     return c;
 }
@@ -114,39 +108,37 @@ TFormCOMSetup::TFormCOMSetup(TComponent* owner) : TForm(owner) {
     ClientWidth = 372;
     ClientHeight = 292;
 
-    LabelPort = label(this, this, "LabelPort", "&Schnittstelle", 12, 16);
-    ComboBoxPort = listCombo(this, this, "ComboBoxPort", 110, 12, 250);
+    const ControlBuilder b(this);
+    LabelPort = b.add<TLabel>("LabelPort", "&Schnittstelle", 12, 16, 90, 16);
+    ComboBoxPort = listCombo(b, "ComboBoxPort", 110, 12, 250);
 
-    GroupBoxFormat = createControl<TGroupBox>(this, this, "GroupBoxFormat", 8, 44, 176, 136);
-    GroupBoxFormat->Caption = " Format ";
-    LabelBaudrate = label(this, GroupBoxFormat, "LabelBaudrate", "&Baudrate", 8, 24);
-    ComboBoxBaudrate = listCombo(this, GroupBoxFormat, "ComboBoxBaudrate", 88, 20, 80);
-    LabelDatabit = label(this, GroupBoxFormat, "LabelDatabit", "&Datenbit", 8, 52);
-    ComboBoxDatabit = listCombo(this, GroupBoxFormat, "ComboBoxDatabit", 88, 48, 80);
-    LabelParity = label(this, GroupBoxFormat, "LabelParity", "&Paritätsbit"_cp, 8, 80);
-    ComboBoxParity = listCombo(this, GroupBoxFormat, "ComboBoxParity", 88, 76, 80);
-    LabelStop = label(this, GroupBoxFormat, "LabelStop", "St&oppbits", 8, 108);
-    ComboBoxStop = listCombo(this, GroupBoxFormat, "ComboBoxStop", 88, 104, 80);
+    GroupBoxFormat = b.add<TGroupBox>("GroupBoxFormat", " Format ", 8, 44, 176, 136);
+    const ControlBuilder format = b.inside(GroupBoxFormat);
+    LabelBaudrate = format.add<TLabel>("LabelBaudrate", "&Baudrate", 8, 24, 90, 16);
+    ComboBoxBaudrate = listCombo(format, "ComboBoxBaudrate", 88, 20, 80);
+    LabelDatabit = format.add<TLabel>("LabelDatabit", "&Datenbit", 8, 52, 90, 16);
+    ComboBoxDatabit = listCombo(format, "ComboBoxDatabit", 88, 48, 80);
+    LabelParity = format.add<TLabel>("LabelParity", "&Paritätsbit"_cp, 8, 80, 90, 16);
+    ComboBoxParity = listCombo(format, "ComboBoxParity", 88, 76, 80);
+    LabelStop = format.add<TLabel>("LabelStop", "St&oppbits", 8, 108, 90, 16);
+    ComboBoxStop = listCombo(format, "ComboBoxStop", 88, 104, 80);
 
-    GroupBoxHandshake = createControl<TGroupBox>(this, this, "GroupBoxHandshake", 192, 44, 172, 136);
-    GroupBoxHandshake->Caption = " Handshake ";
-    CheckBoxRTSCTS = createControl<TCheckBox>(this, GroupBoxHandshake, "CheckBoxRTSCTS", 8, 24, 156, 20);
-    CheckBoxRTSCTS->Caption = "RTS/CTS-Handshake";
-    CheckBoxDTRDSR = createControl<TCheckBox>(this, GroupBoxHandshake, "CheckBoxDTRDSR", 8, 56, 156, 20);
-    CheckBoxDTRDSR->Caption = "D&TR/DSR-Handshake";
-    CheckBoxSoft = createControl<TCheckBox>(this, GroupBoxHandshake, "CheckBoxSoft", 8, 88, 156, 20);
-    CheckBoxSoft->Caption = "&XOn/XOff-Protokoll";
+    GroupBoxHandshake = b.add<TGroupBox>("GroupBoxHandshake", " Handshake ", 192, 44, 172, 136);
+    const ControlBuilder handshake = b.inside(GroupBoxHandshake);
+    CheckBoxRTSCTS = handshake.add<TCheckBox>("CheckBoxRTSCTS", "RTS/CTS-Handshake", 8, 24, 156, 20);
+    CheckBoxDTRDSR = handshake.add<TCheckBox>("CheckBoxDTRDSR", "D&TR/DSR-Handshake", 8, 56, 156, 20);
+    CheckBoxSoft = handshake.add<TCheckBox>("CheckBoxSoft", "&XOn/XOff-Protokoll", 8, 88, 156, 20);
 
-    GroupBoxBuffer = createControl<TGroupBox>(this, this, "GroupBoxBuffer", 8, 188, 356, 60);
-    GroupBoxBuffer->Caption = " Übertragungspuffer "_cp;
-    LabelBufR = label(this, GroupBoxBuffer, "LabelBufR", "&Empfangspuffer", 8, 26);
-    EditBufR = createControl<TEdit>(this, GroupBoxBuffer, "EditBufR", 104, 22, 64, 22);
+    GroupBoxBuffer = b.add<TGroupBox>("GroupBoxBuffer", " Übertragungspuffer "_cp, 8, 188, 356, 60);
+    const ControlBuilder buffer = b.inside(GroupBoxBuffer);
+    LabelBufR = buffer.add<TLabel>("LabelBufR", "&Empfangspuffer", 8, 26, 90, 16);
+    EditBufR = buffer.add<TEdit>("EditBufR", 104, 22, 64, 22);
     EditBufR->ReadOnly = true;
-    UpDown1 = createControl<TUpDown>(this, GroupBoxBuffer, "UpDown1", 168, 22, 17, 22);
-    LabelBufT = label(this, GroupBoxBuffer, "LabelBufT", "Se&ndepuffer", 192, 26);
-    EditBufT = createControl<TEdit>(this, GroupBoxBuffer, "EditBufT", 268, 22, 64, 22);
+    UpDown1 = buffer.add<TUpDown>("UpDown1", 168, 22, 17, 22);
+    LabelBufT = buffer.add<TLabel>("LabelBufT", "Se&ndepuffer", 192, 26, 90, 16);
+    EditBufT = buffer.add<TEdit>("EditBufT", 268, 22, 64, 22);
     EditBufT->ReadOnly = true;
-    UpDown2 = createControl<TUpDown>(this, GroupBoxBuffer, "UpDown2", 332, 22, 17, 22);
+    UpDown2 = buffer.add<TUpDown>("UpDown2", 332, 22, 17, 22);
     for (TUpDown* upDown : {UpDown1, UpDown2}) {
         upDown->Min = 4;
         upDown->Max = 20;
@@ -154,12 +146,10 @@ TFormCOMSetup::TFormCOMSetup(TComponent* owner) : TForm(owner) {
         upDown->Wrap = false;
     }
 
-    ButtonOk = createControl<TButton>(this, this, "ButtonOk", 196, 258, 80, 26);
-    ButtonOk->Caption = "&Ok";
+    ButtonOk = b.add<TButton>("ButtonOk", "&Ok", 196, 258, 80, 26);
     ButtonOk->ModalResult = mrOk;
     ButtonOk->Default = true;
-    ButtonAbort = createControl<TButton>(this, this, "ButtonAbort", 284, 258, 80, 26);
-    ButtonAbort->Caption = "&Abbrechen";
+    ButtonAbort = b.add<TButton>("ButtonAbort", "&Abbrechen", 284, 258, 80, 26);
     ButtonAbort->ModalResult = mrCancel;
     ButtonAbort->Cancel = true;
 

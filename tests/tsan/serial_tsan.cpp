@@ -39,7 +39,6 @@ platform::DCB line() {
     return dcb;
 }
 
-
 void deviceWaitReadAndClose() {
     for (int round = 0; round < 200; ++round) {
         testsupport::PtyPair pty;

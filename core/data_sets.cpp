@@ -46,7 +46,7 @@ void TForm1::SpeedButton1Click(TObject* sender) {
         config.fieldStartCell[i] = config.storeStartCell[i][next];
         config.fieldDescription[i] = config.storeDescription[i][next];
     }
-    for (int k = 0; k < CELL_COUNT; ++k) cells[k]->Tag = config.cellMap[k][next];
+    for (int k = 0; k < CELL_COUNT; ++k) setCellField(cells[k], config.cellMap[k][next]);
 
     for (int i = 0; i < DATA_FIELD_COUNT; ++i) {
         const int type = config.fieldVarType[i];
@@ -82,8 +82,8 @@ void TForm1::loadDataSetView() {
         config.fieldRow[i] = config.storeRow[i][0];
         config.fieldStartCell[i] = config.storeStartCell[i][0];
     }
-    for (int k = 0; k < CELL_COUNT; ++k) cells[k]->Tag = config.cellMap[k][d];
-    for (TPanel* cell : cells) cell->Color = cell->Tag < 1 ? clBtnFace : clInfoBk;
+    for (int k = 0; k < CELL_COUNT; ++k) setCellField(cells[k], config.cellMap[k][d]);
+    for (TPanel* cell : cells) cell->Color = cellField(cell) < 1 ? clBtnFace : clInfoBk;
     // A box that changes here switches its field on or off over the cells just laid out.
     for (int i = 0; i < FIELD_COUNT; ++i) fieldCheckBoxes[i]->Checked = config.fieldEnabled[i] == 1;
     for (int i = 0; i < DATA_FIELD_COUNT; ++i) {

@@ -44,7 +44,7 @@ void TForm1::FlatCheckBox1Click(TObject* sender) {
         if (config.fieldPlaced[i] == 0 && (config.fieldVarType[i] == 0 || config.fieldVarType[i] == 1)) {
             int count = 0, first = -1;
             for (int k = 0; k < CELL_COUNT; ++k)
-                if (cells[k]->Tag == n) {
+                if (cellField(cells[k]) == n) {
                     if (first < 0) first = k;
                     ++count;
                 }
@@ -52,16 +52,16 @@ void TForm1::FlatCheckBox1Click(TObject* sender) {
                 // The block is on the screen already.
                 config.fieldPlaced[i] = 1;
                 for (TPanel* cell : cells)
-                    if (cell->Tag == n) cell->Color = clInfoBk;
+                    if (cellField(cell) == n) cell->Color = clInfoBk;
                 if (first >= 0) setPosition(i, first);
             } else if (length >= 1) {
                 for (int k = 0; k < CELL_COUNT - length; ++k) {
-                    if (cells[k]->Tag != 0) continue;
+                    if (cellField(cells[k]) != 0) continue;
                     bool free = true;
-                    for (int j = k; j < k + length && free; ++j) free = cells[j]->Tag <= 0;
+                    for (int j = k; j < k + length && free; ++j) free = cellField(cells[j]) <= 0;
                     if (!free) continue;
                     for (int j = k; j < k + length; ++j) {
-                        cells[j]->Tag = n;
+                        setCellField(cells[j], n);
                         cells[j]->Color = clRed;
                     }
                     setPosition(i, k);
@@ -73,8 +73,8 @@ void TForm1::FlatCheckBox1Click(TObject* sender) {
     } else {
         config.fieldPlaced[i] = 0;
         for (TPanel* cell : cells)
-            if (cell->Tag == n) {
-                cell->Tag = 0;
+            if (cellField(cell) == n) {
+                setCellField(cell, 0);
                 cell->Color = clBtnFace;
             }
         // Date and time have no position of their own once off; data fields keep theirs.
@@ -121,22 +121,22 @@ void TForm1::P1MouseDown(TObject* sender, TMouseButton button, TShiftState, int,
     if (k < 0) return;
     if (ActiveControl != Edit1) ActiveControl = Edit1;
     const int before = cursorCell;
-    if (before >= 0 && before < CELL_COUNT && cells[before]->Tag == 0) cells[before]->Color = clBtnFace;
+    if (before >= 0 && before < CELL_COUNT && cellField(cells[before]) == 0) cells[before]->Color = clBtnFace;
     cursorCell = k;
     cursorRow = k / SCREEN_COLUMNS;
     cursorColumn = k % SCREEN_COLUMNS;
 
-    const int n = cells[k]->Tag;
+    const int n = cellField(cells[k]);
     if (button == mbLeft && n >= 1 && n <= FIELD_COUNT && config.fieldEnabled[n - 1] == 1) {
         dragging = 1;
         dragField = n;
         dragLength = config.fieldLength[n - 1];
         int s = k;
-        while (s > 0 && cells[s - 1]->Tag == n) --s;
+        while (s > 0 && cellField(cells[s - 1]) == n) --s;
         dragGrabOffset = k - s;
         for (TPanel* cell : cells)
-            if (cell->Tag == n) {
-                cell->Tag = 0;
+            if (cellField(cell) == n) {
+                setCellField(cell, 0);
                 cell->Color = clLime;
             }
         // The cursor stays where it was; row and column keep the grabbed cell for the moves.
@@ -161,7 +161,7 @@ void TForm1::P1MouseMove(TObject*, TShiftState, int x, int y) {
     const int target = dragRow * SCREEN_COLUMNS + dragColumn;
     const int s = target - dragGrabOffset;
     bool valid = s >= 0 && s + dragLength - 1 <= CELL_COUNT - 1;
-    for (int k = s; valid && k < s + dragLength; ++k) valid = cells[k]->Tag <= 0;
+    for (int k = s; valid && k < s + dragLength; ++k) valid = cellField(cells[k]) <= 0;
 
     if (dragColumn == dragLastColumn && dragRow == dragLastRow) return;
     if (dragging == 1 && valid) {
@@ -179,7 +179,7 @@ void TForm1::P1MouseUp(TObject*, TMouseButton, TShiftState, int, int) {
         dragging = 0;
         for (TPanel* cell : cells)
             if (cell->Color == clLime) {
-                cell->Tag = dragField;
+                setCellField(cell, dragField);
                 cell->Caption = "";
                 cell->Color = clInfoBk;
             }

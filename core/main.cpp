@@ -82,7 +82,7 @@ void TForm1::setEepromCommandSent(bool sent) {
 }
 
 void TForm1::storeCellTags(int d) {
-    for (int k = 0; k < CELL_COUNT; ++k) config.cellMap[k][d] = cells[k]->Tag;
+    for (int k = 0; k < CELL_COUNT; ++k) config.cellMap[k][d] = cellField(cells[k]);
 }
 
 namespace {

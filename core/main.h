@@ -238,3 +238,12 @@ extern TForm1* Form1;
 
 // A byte as exactly two upper-case hexadecimal digits, "00" to "FF".
 String byteToHex2(std::uint8_t value);
+
+// A screen cell's Tag is the number of the field it shows (1-16 data fields, then date and
+// time), 0 for a text cell.
+inline int cellField(const TPanel* cell) {
+    return cell->Tag;
+}
+inline void setCellField(TPanel* cell, int field) {
+    cell->Tag = field;
+}

@@ -74,10 +74,10 @@ void TForm1::FormKeyPress(TObject*, char& key) {
 
     cells[c]->Color = clBtnFace;
     ++c;
-    if (cells[c]->Tag > 0 && fieldIsEnabled(cells[c]->Tag))
+    if (cellField(cells[c]) > 0 && fieldIsEnabled(cellField(cells[c])))
         --c; // the cursor does not enter a field's block
     else
-        cells[c]->Tag = 0; // a cell left over from a switched-off field becomes text
+        setCellField(cells[c], 0); // a cell left over from a switched-off field becomes text
     cursorCell = c;
     cursorRow = c / SCREEN_COLUMNS;
     cursorColumn = c % SCREEN_COLUMNS;
@@ -105,7 +105,7 @@ void TForm1::FormKeyDown(TObject*, unsigned short& key, TShiftState) {
         for (int v = 1; v <= limit; ++v) {
             int k = c + stride * v;
             if (!isCell(k)) break;
-            if (cells[k]->Tag == 0) return k;
+            if (cellField(cells[k]) == 0) return k;
         }
         return c;
     };
@@ -124,7 +124,7 @@ void TForm1::FormKeyDown(TObject*, unsigned short& key, TShiftState) {
         if (c < CELL_COUNT - 1) moveTo(nearestFree(1, CELL_COUNT - 1 - c));
         break;
     case VK_BACK:
-        if (c > 0 && cells[c - 1]->Tag == 0) {
+        if (c > 0 && cellField(cells[c - 1]) == 0) {
             moveTo(c - 1);
             cells[c - 1]->Caption = "";
         }
@@ -136,7 +136,7 @@ void TForm1::FormKeyDown(TObject*, unsigned short& key, TShiftState) {
 
 void TForm1::refreshCellHints() {
     for (TPanel* cell : cells) {
-        const int n = cell->Tag;
+        const int n = cellField(cell);
         if (n == 0) {
             cell->Hint = "";
         } else if (cell->Color == clInfoBk) {

@@ -132,7 +132,7 @@ void TForm2::SpeedButton2Click(TObject*) {
             // A block that would run past the last cell is laid only up to it.
             for (int k = std::max(first, 0); k < first + config.fieldLength[i] && k < CELL_COUNT; ++k) {
                 TPanel* cell = Form1->cells[k];
-                cell->Tag = n;
+                setCellField(cell, n);
                 cell->Caption = "";
                 cell->Color = clInfoBk;
             }
@@ -144,8 +144,8 @@ void TForm2::SpeedButton2Click(TObject*) {
 
 void TForm2::freeFieldCells(int n) {
     for (TPanel* cell : Form1->cells)
-        if (cell->Tag == n) {
-            cell->Tag = 0;
+        if (cellField(cell) == n) {
+            setCellField(cell, 0);
             cell->Color = clBtnFace;
         }
 }

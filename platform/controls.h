@@ -349,7 +349,8 @@ protected:
 enum TComboBoxStyle { csDropDown, csDropDownList };
 
 // ItemIndex -1 is no selection. OnChange runs when the user picks an item or edits the text,
-// not when code sets ItemIndex.
+// not when code sets ItemIndex. In an editable box the text decides the selection: a text equal
+// to an item selects it, any other text selects none.
 class TComboBox : public TWinControl {
 public:
     explicit TComboBox(TComponent* owner);
@@ -395,6 +396,9 @@ protected:
     void propertyChanged(PropId id) override;
 };
 
+// Holding an arrow down repeats its click: the first repeat after SPIN_REPEAT_DELAY_MS, then one
+// every SPIN_REPEAT_INTERVAL_MS.
+inline constexpr int SPIN_REPEAT_DELAY_MS = 400, SPIN_REPEAT_INTERVAL_MS = 100;
 class TSpinButton : public TWinControl {
 public:
     explicit TSpinButton(TComponent* owner);

@@ -192,6 +192,7 @@ QWidget* TComboBox::createWidget(QWidget* parent) {
         if (syncing()) return;
         atBoundary([&] {
             Text.setQuietly(fromQ(text));
+            ItemIndex.setQuietly(Items.IndexOf(Text));
             if (OnChange) OnChange(this);
         });
     });
@@ -231,7 +232,8 @@ void TComboBox::propertyChanged(PropId id) {
         // A changed list keeps the selection only while its index still exists.
         if (ItemIndex >= Items.Count()) ItemIndex.setQuietly(-1);
         if (Style == csDropDownList) Text.setQuietly(ItemIndex >= 0 ? Items[ItemIndex] : String());
-    } else if (id == PropId::Text && Style == csDropDownList) {
+    } else if (id == PropId::Text) {
+        // The text decides the selection: an item's text selects it, any other text none.
         ItemIndex.setQuietly(Items.IndexOf(Text));
     }
     TControl::propertyChanged(id);
@@ -305,6 +307,12 @@ QWidget* TSpinButton::createWidget(QWidget* parent) {
     auto* down = new QToolButton(box);
     up->setArrowType(Qt::UpArrow);
     down->setArrowType(Qt::DownArrow);
+    // A button held down clicks again and again, after a pause, until it is released.
+    for (QToolButton* b : {up, down}) {
+        b->setAutoRepeat(true);
+        b->setAutoRepeatDelay(SPIN_REPEAT_DELAY_MS);
+        b->setAutoRepeatInterval(SPIN_REPEAT_INTERVAL_MS);
+    }
     layout->addWidget(up);
     layout->addWidget(down);
     QObject::connect(up, &QToolButton::clicked, box, [this] { atBoundary([this] { userUp(); }); });

@@ -9,7 +9,6 @@
 #include "dialogs/monitor.h"
 #include "dialogs/pos.h"
 #include "dialogs/progress.h"
-#include "dialogs/video.h"
 #include "platform/builder.h"
 #include "platform/dialogs.h"
 #include "platform/system.h"
@@ -303,17 +302,7 @@ void TForm1::setClockStep(const std::uint8_t* reply, int count) {
 void TForm1::videoStep(const std::uint8_t* reply, int count) {
     if (!isAcknowledged(reply, count)) return;
     Timer1->Enabled = false;
-    VideoSettings v;
-    v.brightness = StrToIntDef(Form10->Edit1->Text, 0);
-    v.contrast = StrToIntDef(Form10->Edit2->Text, 0);
-    v.chroma = StrToIntDef(Form10->Edit3->Text, 0);
-    v.luma = StrToIntDef(Form10->Edit4->Text, 0);
-    v.videoOff = Form10->CheckBox1->Checked;
-    v.testPicture = Form10->CheckBox2->Checked;
-    v.colourOn = Form10->CheckBox3->Checked;
-    v.colourAuto = Form10->CheckBox4->Checked;
-    v.pllAuto = Form10->CheckBox5->Checked;
-    fillVideoSettingsBlock(blockBuffer, v);
+    fillVideoSettingsBlock(blockBuffer, videoToSend);
     deviceJob = JOB_IDLE;
     sendOnLink(DeviceLink::Serial, blockBuffer, BLOCK_SIZE);
 }

@@ -176,9 +176,10 @@ void TForm1::Videosignal1Click(TObject*) {
     Form10->ShowModal();
 }
 
-void sendVideoRequest() {
+void sendVideoRequest(const VideoSettings& settings) {
     const CommandFrame& frame = CMD_FLASH_VIDEO;
     if (!Form1->openSerialForRequest(TXT_VIDEO_PORT_FAILED)) return;
+    Form1->videoToSend = settings;
     replyThreshold = WAIT_ACK;
     deviceJob = JOB_VIDEO;
     Form1->Timer1->Enabled = true;

@@ -168,6 +168,9 @@ public:
     void unpackExtendedSection();
 
     // --- settings dialogs ---
+    void Halte1Click(TObject* sender);
+    void RS2322Click(TObject* sender);
+    void IPAdresse1Click(TObject* sender);
     void POS1Click(TObject* sender);
     void Datensenden2Click(TObject* sender);
 
@@ -208,6 +211,8 @@ public:
     void handleSerialInput(int count, const std::function<int(std::uint8_t*, int)>& read);
     // Opens Serial1 for a request; false (after the message) when opening raised.
     bool openSerialForRequest(int failMessage);
+    // What the running video settings operation sends once the device accepts.
+    VideoSettings videoToSend;
 
 private:
     void createControls();

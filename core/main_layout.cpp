@@ -212,6 +212,9 @@ void TForm1::connectHandlers() {
     RadioButton2->OnClick = handler(this, &TForm1::RadioButton2Click);
     Einstellungen1->OnClick = handler(this, &TForm1::RS2321Click);
     Datensenden2->OnClick = handler(this, &TForm1::Datensenden2Click);
+    Halte1->OnClick = handler(this, &TForm1::Halte1Click);
+    RS2322->OnClick = handler(this, &TForm1::RS2322Click);
+    IPAdresse1->OnClick = handler(this, &TForm1::IPAdresse1Click);
     WSocket1->OnSessionConnected = handler(this, &TForm1::WSocket1SessionConnected);
     WSocket1->OnSessionClosed = handler(this, &TForm1::WSocket1SessionClosed);
     WSocket1->OnDataAvailable = handler(this, &TForm1::WSocket1DataAvailable);

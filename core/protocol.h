@@ -105,7 +105,7 @@ bool isAcknowledged(const std::uint8_t* reply, int count);
 // Bytes 0-11 of the clock block: DDMMYYhhmmss as ASCII digits. Bytes 12-63 are left alone.
 void fillClockBlock(std::uint8_t* block, const TLocalTime& time);
 
-// What the video signal dialog holds when the device accepts CMD_FLASH_VIDEO.
+// The video signal dialog's values and switches as its send or reset button took them.
 struct VideoSettings {
     int brightness = 0, contrast = 0, chroma = 0, luma = 0;
     bool videoOff = false, testPicture = false, colourOn = false, colourAuto = false, pllAuto = false;
@@ -133,6 +133,6 @@ void fillSetupBlock(const TLocalTime& now);
 // tables of all four data sets, and the extended POS section where the image has one.
 void fillDeviceImageFields();
 
-// Starts the video settings operation with what the video signal dialog holds (its send and
-// reset buttons call it).
-void sendVideoRequest();
+// Starts the video settings operation (the video signal dialog's send and reset buttons call it).
+// The block goes out with `settings` when the device accepts, whatever the dialog shows by then.
+void sendVideoRequest(const VideoSettings& settings);

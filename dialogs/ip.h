@@ -1,5 +1,6 @@
 // Unit ip: the IP address dialog Form8. It edits the device's address, port and, for images
-// that carry one, its network mask; the image decoders show or hide the mask row.
+// that carry one, its network mask; the image decoders show or hide the mask row. The caller
+// presets it, sets Tag to 0 and takes the values over only when "übernehmen" has set Tag to 1.
 #pragma once
 
 #include "platform/controls.h"
@@ -22,6 +23,9 @@ public:
     TFlatEdit *FlatEdit6, *FlatEdit7, *FlatEdit8, *FlatEdit9; // mask octets 1-4 (hidden)
     TLabel* Label2;                                           // "IP"
     TLabel* Label3;                                           // "Netzmaske" (hidden)
+
+    void SpeedButton1Click(TObject* sender);
+    void SpeedButton2Click(TObject* sender);
 };
 
 extern TForm8* Form8;

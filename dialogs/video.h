@@ -1,5 +1,6 @@
-// Unit video: the video signal dialog Form10. It is the only store of the video settings; the
-// receive side reads its edits and check boxes when the device accepts CMD_FLASH_VIDEO.
+// Unit video: the video signal dialog Form10. It is the only store of the video settings: its
+// controls keep their values between showings. Send and reset start the video settings
+// operation with the values as they are at the click.
 #pragma once
 
 #include "platform/controls.h"
@@ -22,6 +23,18 @@ public:
     TSpeedButton* SpeedButton1; // "abbrechen"
     TSpeedButton* SpeedButton2; // "------>": send
     TSpeedButton* SpeedButton3; // "R": reset and send
+
+    void SpeedButton1Click(TObject* sender);
+    void SpeedButton2Click(TObject* sender);
+    void SpeedButton3Click(TObject* sender);
+    void CSpinButton1UpClick(TObject* sender);
+    void CSpinButton1DownClick(TObject* sender);
+    void CSpinButton2UpClick(TObject* sender);
+    void CSpinButton2DownClick(TObject* sender);
+    void CSpinButton3UpClick(TObject* sender);
+    void CSpinButton3DownClick(TObject* sender);
+    void CSpinButton4UpClick(TObject* sender);
+    void CSpinButton4DownClick(TObject* sender);
 };
 
 extern TForm10* Form10;
@@ -33,3 +46,6 @@ constexpr int VIDEO_MESSAGE_COUNT = 1;
 extern std::array<String, VIDEO_MESSAGE_COUNT> videoMessages;
 
 constexpr int TXT_VIDEO_RANGE = 0; // message box: brightness, contrast, chroma or luma out of range
+
+constexpr int CHROMA_MAX = 3750;
+constexpr int LUMA_MAX = 4096;

@@ -110,15 +110,19 @@ TEST_F(ProtocolRequests, SetClockSendsTheDigitsOfTheLocalTimeAndLeavesThePortOpe
     EXPECT_TRUE(ProtocolSetup::messageTexts().empty());
 }
 
-TEST_F(ProtocolRequests, VideoSettingsComeFromTheDialogWhenTheDeviceAccepts) {
-    Form10->Edit1->Text = "200";
-    Form10->Edit2->Text = "7";
-    Form10->Edit3->Text = ""; // no number: 0
-    Form10->Edit4->Text = "4096";
-    Form10->CheckBox2->Checked.setQuietly(true);
-    Form10->CheckBox3->Checked.setQuietly(false);
-    Form10->CheckBox5->Checked.setQuietly(true);
-    sendVideoRequest();
+// The block carries what the request was given, not what the dialog shows when the device accepts.
+TEST_F(ProtocolRequests, VideoSettingsGoOutAsTheRequestTookThem) {
+    VideoSettings v;
+    v.brightness = 200;
+    v.contrast = 7;
+    v.chroma = 0;
+    v.luma = 4096;
+    v.testPicture = true;
+    v.colourAuto = true;
+    v.pllAuto = true;
+    Form10->Edit1->Text = "100";
+    Form10->CheckBox1->Checked.setQuietly(true);
+    sendVideoRequest(v);
     ASSERT_TRUE(ProtocolSetup::pumpUntil([&] { return !sim().videoBlock().empty(); }, 3000));
     Bytes block = sim().videoBlock();
     EXPECT_EQ(Bytes(block.begin(), block.begin() + 11), (Bytes{200, 7, 0, 0, 0x10, 0x00, 0, 1, 0, 1, 1}));

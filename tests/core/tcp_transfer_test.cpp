@@ -238,7 +238,7 @@ TEST_F(TcpTransfer, SerialOnlyRequestsEndByTheTimeOutInTcpMode) {
         CommandFrame frame;
     } cases[] = {
         {"clock", [] { Form1->RLXUhrsetzen1->Click(); }, CMD_SET_CLOCK},
-        {"video settings", [] { sendVideoRequest(); }, CMD_FLASH_VIDEO},
+        {"video settings", [] { sendVideoRequest(VideoSettings{}); }, CMD_FLASH_VIDEO},
         {"character set",
          [&] {
              recorder().answerNextFileDialog(font);

@@ -1,0 +1,92 @@
+// Spin buttons and editable combo boxes as the user works their widgets.
+#include "platform/forms.h"
+#include "platform/testing.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+using platform::testing::pumpFor;
+using platform::testing::pumpUntil;
+
+void mouse(QWidget* w, QEvent::Type type) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST(SpinButtonWidget, HoldingAnArrowRepeatsItsClickUntilReleased) {
+    auto form = std::make_unique<TForm>(nullptr);
+    auto* spin = createControl<TSpinButton>(form.get(), "CSpinButton1", 10, 10, 18, 40);
+    int ups = 0, downs = 0;
+    spin->OnUpClick = [&](TObject*) { ++ups; };
+    spin->OnDownClick = [&](TObject*) { ++downs; };
+    form->Show();
+    ASSERT_NE(spin->widget(), nullptr);
+    const auto arrows = spin->widget()->findChildren<QToolButton*>();
+    ASSERT_EQ(arrows.size(), 2);
+    QToolButton* up = arrows[0]->arrowType() == Qt::UpArrow ? arrows[0] : arrows[1];
+
+    mouse(up, QEvent::MouseButtonPress);
+    pumpFor(SPIN_REPEAT_DELAY_MS - 150);
+    EXPECT_EQ(ups, 0) << "a press alone does not click before the repeat delay";
+    EXPECT_TRUE(pumpUntil([&] { return ups >= 3; }, 5000)) << "held: the click repeats";
+    mouse(up, QEvent::MouseButtonRelease);
+    const int afterRelease = ups;
+    pumpFor(3 * SPIN_REPEAT_INTERVAL_MS);
+    EXPECT_EQ(ups, afterRelease) << "released: no more clicks";
+    EXPECT_EQ(downs, 0);
+
+    // A short click is one click.
+    QToolButton* down = up == arrows[0] ? arrows[1] : arrows[0];
+    mouse(down, QEvent::MouseButtonPress);
+    mouse(down, QEvent::MouseButtonRelease);
+    EXPECT_EQ(downs, 1);
+    form->Hide();
+}
+
+TEST(ComboBoxWidget, TypedTextDecidesTheSelectionOfAnEditableBox) {
+    auto form = std::make_unique<TForm>(nullptr);
+    auto* combo = createControl<TFlatComboBox>(form.get(), "FlatComboBox1", 10, 10, 100, 21);
+    combo->Items.Assign({"none", "RTS/CTS"});
+    int changes = 0;
+    combo->OnChange = [&](TObject*) { ++changes; };
+    form->Show();
+    auto* widget = static_cast<QComboBox*>(combo->widget());
+    ASSERT_NE(widget, nullptr);
+    ASSERT_NE(widget->lineEdit(), nullptr);
+
+    struct {
+        const char* what;
+        std::function<void()> act;
+        int index;
+        const char* text;
+    } steps[] = {
+        {"an item picked in the widget", [&] { combo->userSelect(1); }, 1, "RTS/CTS"},
+        {"other text typed in the widget", [&] { widget->lineEdit()->setText("RTS"); }, -1, "RTS"},
+        {"an item's text typed in the widget", [&] { widget->lineEdit()->setText("none"); }, 0, "none"},
+        {"other text set from code", [&] { combo->Text = "x"; }, -1, "x"},
+        {"an item's text set from code", [&] { combo->Text = "RTS/CTS"; }, 1, "RTS/CTS"},
+        {"an index set from code", [&] { combo->ItemIndex = 0; }, 0, "none"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(combo->ItemIndex.get(), s.index);
+        EXPECT_EQ(combo->Text.get(), s.text);
+        EXPECT_EQ(widget->currentText().toStdString(), s.text);
+    }
+    EXPECT_GT(changes, 0);
+    form->Hide();
+}
+
+} // namespace

@@ -323,7 +323,10 @@ void TControl::linkParent() {
     linkedParent_ = now;
     if (now) {
         now->addChild(this);
-        if (now->clientWidget() && Visible) realize(now->clientWidget());
+        if (now->clientWidget() && Visible) {
+            realize(now->clientWidget());
+            now->applyTabOrder();
+        }
     }
 }
 
@@ -335,6 +338,7 @@ void TControl::propertyChanged(PropId id) {
     // A hidden control gets its widget when it is first shown (see realizeChildren).
     if (id == PropId::Visible && !widget_ && Visible && linkedParent_ && linkedParent_->clientWidget()) {
         realize(linkedParent_->clientWidget());
+        linkedParent_->applyTabOrder();
         return;
     }
     if (widget_) syncWidget(id);
@@ -434,6 +438,17 @@ void TWinControl::realizeChildren() {
     // Hidden controls (the text screen's 640 cells among them) cost no widget until shown.
     for (TControl* c : controls_)
         if (c->Visible) c->realize(clientWidget());
+    applyTabOrder();
+}
+
+void TWinControl::applyTabOrder() {
+    std::vector<TWinControl*> order;
+    for (TControl* c : controls_)
+        if (auto* w = dynamic_cast<TWinControl*>(c); w && w->widget()) order.push_back(w);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder < b->TabOrder; });
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1]->widget(), order[i]->widget());
 }
 
 void TWinControl::SetFocus() {

@@ -163,7 +163,7 @@ public:
     TKeyPressEvent OnKeyPress;
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
-    int TabOrder = 0;
+    int TabOrder = 0; // Tab visits the controls of one parent by it; equal numbers in creation order
 
     int ControlCount() const { return int(controls_.size()); }
     TControl* Controls(int i) const { return controls_[std::size_t(i)]; }
@@ -180,6 +180,7 @@ public:
     void removeChild(TControl* c);
     virtual QWidget* clientWidget() const { return widget_; }
     void realizeChildren();
+    void applyTabOrder();
 
 protected:
     // What the control does with a key that no handler swallowed.

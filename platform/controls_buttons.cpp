@@ -118,6 +118,7 @@ TSpeedButton::TSpeedButton(TComponent* owner) : TControl(owner) {}
 QWidget* TSpeedButton::createWidget(QWidget* parent) {
     auto* b = new QToolButton(parent);
     b->setAutoRaise(Flat);
+    b->setFocusPolicy(Qt::NoFocus); // a speed button is clicked, never tabbed to
     QObject::connect(b, &QToolButton::clicked, b, [this] { atBoundary([this] { userClick(); }); });
     return b;
 }

@@ -1,0 +1,45 @@
+// Tab moves through a window's controls by their TabOrder, whatever order they were made in.
+#include "platform/forms.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+// The widgets Tab stops at, from `first` on round the window's focus chain.
+std::vector<QWidget*> tabStops(QWidget* first) {
+    std::vector<QWidget*> stops{first};
+    for (QWidget* w = first->nextInFocusChain(); w && w != first; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(w->window())) stops.push_back(w);
+    return stops;
+}
+
+TEST(TabOrder, FollowsTabOrderNotCreationAndSkipsSpeedButtons) {
+    auto form = std::make_unique<TForm>(nullptr);
+    auto* button = createControl<TSpeedButton>(form.get(), "SpeedButton1", 0, 0, 60, 20);
+    auto* third = createControl<TFlatEdit>(form.get(), "FlatEdit3", 80, 0, 30, 20);
+    auto* first = createControl<TFlatEdit>(form.get(), "FlatEdit1", 0, 30, 30, 20);
+    auto* second = createControl<TFlatEdit>(form.get(), "FlatEdit2", 40, 30, 30, 20);
+    auto* hidden = createControl<TFlatEdit>(form.get(), "FlatEdit9", 0, 60, 30, 20);
+    auto* fourth = createControl<TFlatEdit>(form.get(), "FlatEdit4", 120, 0, 30, 20);
+    third->TabOrder = 2;
+    first->TabOrder = 0;
+    second->TabOrder = 1;
+    hidden->TabOrder = 3;
+    hidden->Visible = false;
+    fourth->TabOrder = 4;
+    form->Show();
+    ASSERT_NE(button->widget(), nullptr);
+    EXPECT_EQ(tabStops(first->widget()),
+              (std::vector<QWidget*>{first->widget(), second->widget(), third->widget(), fourth->widget()}));
+    hidden->Visible = true; // its widget comes late and takes its place in the order
+    EXPECT_EQ(tabStops(first->widget()),
+              (std::vector<QWidget*>{first->widget(), second->widget(), third->widget(), hidden->widget(),
+                                     fourth->widget()}));
+    form->Hide();
+}
+
+} // namespace

@@ -70,22 +70,24 @@ TEST(ComboBoxWidget, TypedTextDecidesTheSelectionOfAnEditableBox) {
         std::function<void()> act;
         int index;
         const char* text;
+        bool changed; // OnChange ran: for the user's actions only
     } steps[] = {
-        {"an item picked in the widget", [&] { combo->userSelect(1); }, 1, "RTS/CTS"},
-        {"other text typed in the widget", [&] { widget->lineEdit()->setText("RTS"); }, -1, "RTS"},
-        {"an item's text typed in the widget", [&] { widget->lineEdit()->setText("none"); }, 0, "none"},
-        {"other text set from code", [&] { combo->Text = "x"; }, -1, "x"},
-        {"an item's text set from code", [&] { combo->Text = "RTS/CTS"; }, 1, "RTS/CTS"},
-        {"an index set from code", [&] { combo->ItemIndex = 0; }, 0, "none"},
+        {"an item picked in the widget", [&] { combo->userSelect(1); }, 1, "RTS/CTS", true},
+        {"other text typed in the widget", [&] { widget->lineEdit()->setText("RTS"); }, -1, "RTS", true},
+        {"an item's text typed in the widget", [&] { widget->lineEdit()->setText("none"); }, 0, "none", true},
+        {"other text set from code", [&] { combo->Text = "x"; }, -1, "x", false},
+        {"an item's text set from code", [&] { combo->Text = "RTS/CTS"; }, 1, "RTS/CTS", false},
+        {"an index set from code", [&] { combo->ItemIndex = 0; }, 0, "none", false},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
+        changes = 0;
         s.act();
         EXPECT_EQ(combo->ItemIndex.get(), s.index);
         EXPECT_EQ(combo->Text.get(), s.text);
         EXPECT_EQ(widget->currentText().toStdString(), s.text);
+        EXPECT_EQ(changes > 0, s.changed);
     }
-    EXPECT_GT(changes, 0);
     form->Hide();
 }
 

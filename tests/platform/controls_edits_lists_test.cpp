@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -28,7 +29,11 @@ TEST(SpinButtonWidget, HoldingAnArrowRepeatsItsClickUntilReleased) {
     auto form = std::make_unique<TForm>(nullptr);
     auto* spin = createControl<TSpinButton>(form.get(), "CSpinButton1", 10, 10, 18, 40);
     int ups = 0, downs = 0;
-    spin->OnUpClick = [&](TObject*) { ++ups; };
+    QElapsedTimer held;
+    qint64 firstRepeatAt = -1;
+    spin->OnUpClick = [&](TObject*) {
+        if (ups++ == 0) firstRepeatAt = held.elapsed();
+    };
     spin->OnDownClick = [&](TObject*) { ++downs; };
     form->Show();
     ASSERT_NE(spin->widget(), nullptr);
@@ -36,10 +41,11 @@ TEST(SpinButtonWidget, HoldingAnArrowRepeatsItsClickUntilReleased) {
     ASSERT_EQ(arrows.size(), 2);
     QToolButton* up = arrows[0]->arrowType() == Qt::UpArrow ? arrows[0] : arrows[1];
 
+    held.start();
     mouse(up, QEvent::MouseButtonPress);
-    pumpFor(SPIN_REPEAT_DELAY_MS - 150);
-    EXPECT_EQ(ups, 0) << "a press alone does not click before the repeat delay";
     EXPECT_TRUE(pumpUntil([&] { return ups >= 3; }, 5000)) << "held: the click repeats";
+    // Timers may be late, never early (coarse timers: within 5 %).
+    EXPECT_GE(firstRepeatAt, SPIN_REPEAT_DELAY_MS * 95 / 100) << "a press alone does not click";
     mouse(up, QEvent::MouseButtonRelease);
     const int afterRelease = ups;
     pumpFor(3 * SPIN_REPEAT_INTERVAL_MS);

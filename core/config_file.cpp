@@ -5,6 +5,10 @@
 #include "core/device_image.h"
 #include "core/file_io.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/sysutils.h"
+
+#include <sstream>
 
 namespace {
 
@@ -39,15 +43,18 @@ void TForm1::Speichernunter1Click(TObject*) {
     for (int k = 0; k < CELL_COUNT; ++k) captions[std::size_t(k)] = cells[k]->Caption;
 
     // Line 1 names the image file written beside the text file, so that opening the text file
-    // finds the image that belongs to it.
+    // finds the image that belongs to it. A buffer that holds no loaded image (nothing loaded,
+    // or a file of the wrong size) must never come back as a programmable image: then only the
+    // text file is written, and its line 1 names no image.
+    const bool withImage = imageLoaded == 1;
     ReplacingFile text(names.textPath);
-    if (text.isOpen()) writeConfigText(text.stream(), nameOf(names.imagePath), captions);
+    writeConfigText(text.stream(), withImage ? nameOf(names.imagePath) : String(), captions);
     if (!text.finish()) {
         reportUnsaved(names.textPath);
         return;
     }
     // Both files or neither: the old pair stays together when either cannot be written.
-    if (!writeImageFile()) {
+    if (withImage && !writeImageFile()) {
         text.discard();
         reportUnsaved(names.imagePath);
         return;
@@ -57,7 +64,6 @@ void TForm1::Speichernunter1Click(TObject*) {
 
 bool TForm1::writeImageFile() {
     ReplacingFile image(imageSavePath);
-    if (!image.isOpen()) return false;
     writeImageBytes(image.stream());
     return image.commit();
 }
@@ -73,12 +79,17 @@ void TForm1::oeffnen1Click(TObject*) {
         path = OpenDialog1->FileName;
     }
 
-    std::ifstream in;
-    openForReading(in, path);
-    if (!in.is_open()) return;
+    std::string bytes;
+    if (!platform::readRegularFile(path, bytes)) return;
+    if (bytes.empty()) {
+        // Nothing to read: the configuration open before stays, under its own name.
+        MessageDlg("Die Datei " + path + " ist leer. Es wurde nichts gelesen."_cp, mtWarning, mbOKOnly);
+        return;
+    }
 
     chosenDirectory = folderOf(path);
-    configName = path;
+    // The device gets the file's name without its folders.
+    configName = nameOf(path);
 
     ConfigTextTarget target;
     target.imageLine = [this](const String& line) {
@@ -86,8 +97,8 @@ void TForm1::oeffnen1Click(TObject*) {
         loadImageFile();
     };
     target.caption = [this](int cell, const String& caption) { cells[cell]->Caption = caption; };
-    readConfigText(in, target);
-    in.close();
+    std::istringstream in(std::move(bytes));
+    const int lines = readConfigText(in, target);
 
     int current = 0;
     for (int d = DATA_SET_COUNT - 1; d >= 0; --d)
@@ -100,4 +111,13 @@ void TForm1::oeffnen1Click(TObject*) {
     for (int i = 0; i < DATA_FIELD_COUNT; ++i) config.fieldPlaced[i] = config.storePlaced[i][current];
     loadDataSetView();
     setReadBackDone(false);
+
+    // A file that ends early leaves the lines it lacks as they were before: the user must know
+    // that what is shown is not wholly the file's.
+    if (lines < CONFIG_LINE_COUNT)
+        MessageDlg(
+            "Die Datei " + path + " endet nach Zeile " + IntToStr(lines) + " von " +
+                IntToStr(CONFIG_LINE_COUNT) +
+                ". Nur diese Zeilen wurden gelesen; was die übrigen enthalten würden, blieb unverändert."_cp,
+            mtWarning, mbOKOnly);
 }

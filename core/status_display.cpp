@@ -30,10 +30,8 @@ void TForm1::showHoldTimes() {
     Label28->Caption = IntToStr(config.holdTimeRelay);
 }
 
-// The device gets the configuration's file name without its folder. Names written on Windows
-// use "\" as the separator, so both count.
+// The name is shown whole: a name read back from the device may hold "/" or "\" (the open
+// command has already taken a file's name without its folders).
 void TForm1::showConfigName() {
-    const std::size_t separator = configName.find_last_of("/\\");
-    if (separator != String::npos) configName = configName.substr(separator + 1);
     GroupBox3->Caption = mainMessages[TXT_CONFIG_CAPTION] + configName + " ------- ";
 }

@@ -5,8 +5,10 @@
 #include <sys/fsuid.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -55,12 +57,13 @@ std::vector<std::string> differences(const Snapshot& a, const Snapshot& b) {
 #define COMPARE(m)                                                                                           \
     if (!same(a.model.m, b.model.m)) out.push_back(#m);
     COMPARE(fieldEnabled)
-    COMPARE(fieldPlaced) COMPARE(fieldLength) COMPARE(fieldOffset) COMPARE(fieldConversion) COMPARE(
-        fieldVarType) COMPARE(fieldColumn) COMPARE(fieldRow) COMPARE(fieldStartCell) COMPARE(fieldDescription)
-        COMPARE(storeEnabled) COMPARE(storePlaced) COMPARE(storeLength) COMPARE(storeOffset)
-            COMPARE(storeConversion) COMPARE(storeVarType) COMPARE(storeColumn) COMPARE(storeRow)
-                COMPARE(storeStartCell) COMPARE(storeDescription) COMPARE(dataSetEnabled) COMPARE(cellMap)
-                    COMPARE(autoDstOff) COMPARE(holdTimeData) COMPARE(holdTimeRelay) COMPARE(deviceHandshake)
+    COMPARE(fieldPlaced)
+    COMPARE(fieldLength) COMPARE(fieldOffset) COMPARE(fieldConversion) COMPARE(fieldVarType) COMPARE(
+        fieldColumn) COMPARE(fieldRow) COMPARE(fieldStartCell) COMPARE(fieldDescription) COMPARE(storeEnabled)
+        COMPARE(storePlaced) COMPARE(storeLength) COMPARE(storeOffset) COMPARE(storeConversion)
+            COMPARE(storeVarType) COMPARE(storeColumn) COMPARE(storeRow) COMPARE(storeStartCell)
+                COMPARE(storeDescription) COMPARE(dataSetEnabled) COMPARE(cellMap) COMPARE(autoDstOff)
+                    COMPARE(holdTimeData) COMPARE(holdTimeRelay) COMPARE(deviceHandshake)
                         COMPARE(deviceDataFormat) COMPARE(deviceBaudIndex) COMPARE(deviceIp)
                             COMPARE(deviceNetmask) COMPARE(devicePort) COMPARE(reservedA) COMPARE(reservedB)
                                 COMPARE(imageOutInterface) COMPARE(imageOutBaudChar) COMPARE(imageOutExtraA)
@@ -421,14 +424,191 @@ TEST_F(FilesOpenSave, DamagedTextFilesAreReadWithoutHarm) {
     };
     for (const auto& c : cases) {
         writeText(folder / "bad.vkm", c.text);
+        const String before = configName;
         open(inFolder("bad.vkm"));
-        EXPECT_EQ(configName, "bad.vkm") << c.what;
+        // An empty file is not taken (and says so); everything else is read as far as it goes.
+        EXPECT_EQ(configName, c.text.empty() ? before : String("bad.vkm")) << c.what;
         // The window still works with whatever was read.
         for (TPanel* cell : Form1->cells)
             cell->userMouseDown(mbLeft, ssLeft, 3, 3), cell->userMouseUp(mbLeft, 0, 3, 3);
         Form1->SpeedButton1->Click();
         saveAs(inFolder("after"));
         EXPECT_EQ(readLines(folder / "after.vkm").size(), std::size_t(CONFIG_LINE_COUNT)) << c.what;
+    }
+}
+
+// A buffer that holds no loaded image never becomes an image file that would open as loaded
+// and be programmed.
+TEST_F(FilesOpenSave, WithoutALoadedImageOnlyTheTextFileIsWritten) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> prepare;
+    } cases[] = {
+        {"nothing loaded since the start", [](const fs::path&) {}},
+        {"an image file of the wrong size",
+         [](const fs::path& folder) {
+             writeBytes(folder / "short.bin", Bytes(IMAGE_FILE_SIZE - 1, 0x11));
+             chosenDirectory = platform::ansiPath(folder.string()) + "/";
+             config.imageFileName = "short.bin";
+             Form1->loadImageFile();
+         }},
+        {"an older image file of that name beside it",
+         [](const fs::path& folder) { writeBytes(folder / "plan.bin", Bytes(IMAGE_FILE_SIZE, 0x22)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        imageLoaded = 0;
+        c.prepare(folder);
+        ASSERT_EQ(imageLoaded, 0);
+        const bool olderImage = fs::exists(folder / "plan.bin");
+        config.holdTimeRelay = 61;
+        recorder().messages.clear();
+        saveAs(inFolder("plan"));
+        EXPECT_TRUE(recorder().messages.empty());
+        const auto lines = readLines(folder / "plan.vkm");
+        ASSERT_EQ(lines.size(), std::size_t(CONFIG_LINE_COUNT));
+        EXPECT_EQ(lines[0], "");
+        EXPECT_EQ(fs::exists(folder / "plan.bin"), olderImage);
+        if (olderImage) {
+            EXPECT_EQ(readBytes(folder / "plan.bin"), Bytes(IMAGE_FILE_SIZE, 0x22));
+        }
+
+        config.holdTimeRelay = 3;
+        open(inFolder("plan.vkm"));
+        EXPECT_EQ(imageLoaded, 0);
+        EXPECT_EQ(config.holdTimeRelay, 61);
+    }
+}
+
+// A save replaces exactly the files it names: no other file of the folder is touched, whatever
+// its name, and a configuration reached through symbolic links is replaced where the links lead.
+TEST_F(FilesOpenSave, SavingTouchesNoOtherFileAndKeepsSymbolicLinks) {
+    makeConfiguration(folder);
+    const std::string unrelated = "belongs to someone else";
+    for (const char* name : {"plan.vkm.tmp", "plan.bin.tmp", ".plan.vkm.tmp"})
+        writeText(folder / name, unrelated);
+    saveAs(inFolder("plan"));
+    for (const char* name : {"plan.vkm.tmp", "plan.bin.tmp", ".plan.vkm.tmp"}) {
+        ASSERT_TRUE(fs::exists(folder / name)) << name;
+        EXPECT_EQ(readLines(folder / name), std::vector<std::string>{unrelated}) << name;
+    }
+    const Bytes text = readBytes(folder / "plan.vkm"), image = readBytes(folder / "plan.bin");
+
+    const fs::path store = folder / "store";
+    struct Case {
+        const char* what;
+        fs::path textLink, imageLink; // as the links hold them
+        fs::path textFile, imageFile; // where they lead
+    } cases[] = {
+        {"relative links into another folder", "store/a.vkm", "store/a.bin", store / "a.vkm",
+         store / "a.bin"},
+        {"absolute links", store / "b.vkm", store / "b.bin", store / "b.vkm", store / "b.bin"},
+        {"links to links", "c.vkm", "c.bin", store / "d.vkm", store / "d.bin"},
+        {"links to files not there yet", store / "new.vkm", store / "new.bin", store / "new.vkm",
+         store / "new.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(store);
+        fs::create_directories(store);
+        for (const char* name : {"link.vkm", "link.bin"}) fs::remove(folder / name);
+        fs::create_symlink(c.textLink, folder / "link.vkm");
+        fs::create_symlink(c.imageLink, folder / "link.bin");
+        if (c.textLink == "c.vkm") {
+            fs::create_symlink("store/d.vkm", folder / "c.vkm");
+            fs::create_symlink(store / "d.bin", folder / "c.bin");
+        }
+        if (c.textLink.filename() != "new.vkm") {
+            writeText(c.textFile, "old");
+            writeText(c.imageFile, "old");
+        }
+        saveAs(inFolder("link"));
+        EXPECT_TRUE(recorder().messages.empty());
+        EXPECT_TRUE(fs::is_symlink(folder / "link.vkm"));
+        EXPECT_TRUE(fs::is_symlink(folder / "link.bin"));
+        EXPECT_EQ(fs::read_symlink(folder / "link.vkm"), c.textLink);
+        EXPECT_EQ(fs::read_symlink(folder / "link.bin"), c.imageLink);
+        const auto lines = readLines(c.textFile);
+        ASSERT_EQ(lines.size(), std::size_t(CONFIG_LINE_COUNT));
+        EXPECT_EQ(lines[0], "link.bin");
+        EXPECT_EQ(withoutFirstLine(lines), withoutFirstLine(readLines(folder / "plan.vkm")));
+        EXPECT_EQ(readBytes(c.imageFile), image);
+        if (c.textLink == "c.vkm") {
+            EXPECT_TRUE(fs::is_symlink(folder / "c.vkm"));
+            EXPECT_TRUE(fs::is_symlink(folder / "c.bin"));
+        }
+        // No temporary file is left, and the unrelated ones are all there is of that kind.
+        for (const fs::path& dir : {folder, store})
+            for (const auto& entry : fs::directory_iterator(dir))
+                if (entry.path().extension() == ".tmp") {
+                    EXPECT_TRUE(dir == folder &&
+                                readLines(entry.path()) == std::vector<std::string>{unrelated})
+                        << entry.path();
+                }
+    }
+    EXPECT_EQ(readBytes(folder / "plan.vkm"), text);
+    for (const auto& m : recorder().messages) ADD_FAILURE() << m.text;
+}
+
+// A file that is no whole configuration: the user is told, after the open, how much of it was
+// read; an empty file is not taken at all.
+TEST_F(FilesOpenSave, AFileThatEndsEarlyIsReportedAfterTheOpen) {
+    makeConfiguration(folder);
+    saveAs(inFolder("plan"));
+    const Bytes saved = readBytes(folder / "plan.vkm");
+    const std::string good(saved.begin(), saved.end());
+    std::string crOnly = good;
+    std::replace(crOnly.begin(), crOnly.end(), '\n', '\r');
+    const auto firstLines = [&](int n) {
+        std::size_t end = 0;
+        for (int k = 0; k < n; ++k) end = good.find('\n', end) + 1;
+        return good.substr(0, end);
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        int linesRead; // -1: nothing taken, 177: no message
+    } cases[] = {
+        {"empty", "", -1},
+        {"line 1 only", "plan.bin\n", 1},
+        {"line 1 without its line end", "plan.bin", 1},
+        {"CR-only line ends", crOnly, 1},
+        {"cut inside the first cell map", firstLines(18) + "0,1", 19},
+        {"cut after the data sets", firstLines(121), 121},
+        {"complete", good, CONFIG_LINE_COUNT},
+        {"complete, the last line without its line end", good.substr(0, good.size() - 1), CONFIG_LINE_COUNT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeText(folder / "bad.vkm", c.text);
+        open(inFolder("plan.vkm"));
+        ASSERT_EQ(configName, "plan.vkm");
+        String nameWhenTold;
+        recorder().messages.clear();
+        recorder().onMessage = [&](const platform::testing::MessageRecord&) { nameWhenTold = configName; };
+        open(inFolder("bad.vkm"));
+        recorder().onMessage = nullptr;
+        const auto& messages = recorder().messages;
+        if (c.linesRead == CONFIG_LINE_COUNT) {
+            EXPECT_TRUE(messages.empty());
+            EXPECT_EQ(configName, "bad.vkm");
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].type, mtWarning);
+        EXPECT_NE(messages[0].text.find(inFolder("bad.vkm")), String::npos) << messages[0].text;
+        if (c.linesRead < 0) {
+            EXPECT_EQ(configName, "plan.vkm");
+            EXPECT_NE(messages[0].text.find("leer"), String::npos) << messages[0].text;
+        } else {
+            EXPECT_EQ(configName, "bad.vkm");
+            EXPECT_EQ(nameWhenTold, "bad.vkm"); // told after the open, with the file's name shown
+            EXPECT_NE(messages[0].text.find("nach Zeile " + std::to_string(c.linesRead) + " von 177"),
+                      String::npos)
+                << messages[0].text;
+        }
     }
 }
 

@@ -360,9 +360,16 @@ TEST_F(ImageDecode, AReadBackNamesTheConfigurationUpToItsDash) {
         std::string stored; // 16 bytes at most
         std::string name;
     } cases[] = {
-        {std::string("hall", 4) + '\0', "hall"}, {"abc-defg", "abc-"},       {"-x", "-"},
+        {std::string("hall", 4) + '\0', "hall"},
+        {"abc-defg", "abc-"},
+        {"-x", "-"},
         {"123456789012345", "12345678901234"}, // its 0 at +0x1f
-        {std::string("x\0-y", 4), "x"},          {std::string(1, '\0'), ""},
+        {std::string("x\0-y", 4), "x"},
+        {std::string(1, '\0'), ""},
+        // Not a path: the device's name keeps its slashes.
+        {"K1/2", "K1/2"},
+        {"a\\b/c-d", "a\\b/c-"},
+        {"/", "/"},
     };
     for (const auto& c : cases) {
         ImageBuilder image;

@@ -42,27 +42,17 @@ TEST_F(StatusDisplay, HoldTimes) {
     EXPECT_EQ(Form1->Label28->Caption.get(), "0");
 }
 
-TEST_F(StatusDisplay, TheConfigurationNameLosesItsFolder) {
-    struct {
-        const char* name;
-        const char* shortened;
-    } cases[] = {
-        {"C:\\setup\\hall.vkm", "hall.vkm"},
-        {"/home/kasse/setups/hall.vkm", "hall.vkm"},
-        {"D:\\mixed/dir\\x.vkm", "x.vkm"},
-        {"default.bin", "default.bin"},
-        {"C:\\setup\\", ""},
-        {"", ""},
-    };
+// The name is shown as it stands: a name read back from the device may hold a "/" or "\\"
+// (the open command takes a file's name without its folders before it gets here).
+TEST_F(StatusDisplay, TheConfigurationNameIsShownWhole) {
+    const char* cases[] = {"K1/2", "Kasse\\2", "/", "default.bin", ""};
     mainMessages[TXT_CONFIG_CAPTION] = "Konfiguration: ";
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        configName = c.name;
+    for (const char* name : cases) {
+        SCOPED_TRACE(name);
+        configName = name;
         Form1->showConfigName();
-        EXPECT_EQ(configName, c.shortened);
-        EXPECT_EQ(Form1->GroupBox3->Caption.get(), String("Konfiguration: ") + c.shortened + " ------- ");
-        Form1->showConfigName(); // a second time changes nothing more
-        EXPECT_EQ(configName, c.shortened);
+        EXPECT_EQ(configName, name);
+        EXPECT_EQ(Form1->GroupBox3->Caption.get(), String("Konfiguration: ") + name + " ------- ");
     }
 }
 

@@ -10,12 +10,11 @@
 #include "dialogs/video.h"
 #include "language/captions.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <fstream>
-#include <iterator>
 #include <span>
 #include <string>
 
@@ -131,12 +130,12 @@ void applyLanguageText(std::string_view bytes) {
 }
 
 void loadLanguageFile() {
-    // Binary: the CR of every line is the loader's to handle, not the stream's.
-    std::ifstream file("language.txt", std::ios::binary);
-    if (!file.is_open()) {
+    // Anything but a readable regular file (a folder, a FIFO) counts as missing: the start must
+    // neither wait nor fail on it. The CR of every line is the loader's to handle.
+    std::string bytes;
+    if (!platform::readRegularFile("language.txt", bytes)) {
         ShowMessage("language.txt not found !!!");
         return;
     }
-    std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     applyLanguageText(bytes);
 }

@@ -35,5 +35,5 @@ void deliverLanguageText(int section, unsigned index);
 void applyLanguageText(std::string_view bytes);
 
 // Reads "language.txt" from the working folder and applies it; shows "language.txt not found !!!"
-// when the file cannot be opened.
+// when it is not a regular file that can be read.
 void loadLanguageFile();

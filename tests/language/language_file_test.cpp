@@ -14,12 +14,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -239,14 +248,58 @@ private:
     fs::path previous_;
 };
 
-TEST_F(WorkingFolder, MissingFileShowsItsMessageAndLeavesTablesEmpty) {
-    loadLanguageFile();
-    const auto& messages = platform::testing::DialogRecorder::instance().messages;
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "language.txt not found !!!");
-    EXPECT_EQ(messages[0].buttons, mbOKOnly);
-    EXPECT_EQ(mainMessages[TXT_TIMEOUT], "");
-    EXPECT_EQ(atmMessages[TXT_ATM_RANGE], "");
+// Whatever stands in the file's place that is not a readable file counts as a missing file: the
+// start neither waits for it nor fails.
+TEST_F(WorkingFolder, NoReadableFileShowsTheMissingMessageAndLeavesTablesEmpty) {
+    const std::string valid = fileWithSection(2, {"\"Zeit\""});
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool otherUser = false;
+    } cases[] = {
+        {"missing", [] {}},
+        {"a folder", [&] { fs::create_directory(folder_ / "language.txt"); }},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo((folder_ / "language.txt").c_str(), 0666), 0); }},
+        {"not readable",
+         [&] {
+             std::ofstream(folder_ / "language.txt", std::ios::binary) << valid;
+             fs::permissions(folder_ / "language.txt", fs::perms::owner_write);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder_ / "language.txt");
+        mainMessages[0].clear();
+        platform::testing::DialogRecorder::instance().clear();
+        c.make();
+        // A FIFO gets a writer after a while, which ends a wait on it with an empty file.
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (!done && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const int fd = ::open((folder_ / "language.txt").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        });
+        // Root reads anything; as another user the file's mode counts.
+        const bool asOther = c.otherUser && geteuid() == 0;
+        if (asOther) setfsuid(65534);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_NO_THROW(loadLanguageFile());
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (asOther) setfsuid(0);
+        done = true;
+        writer.join();
+        EXPECT_LT(took, std::chrono::seconds(1));
+        const auto& messages = platform::testing::DialogRecorder::instance().messages;
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "language.txt not found !!!");
+        EXPECT_EQ(messages[0].buttons, mbOKOnly);
+        EXPECT_EQ(mainMessages[0], "");
+        EXPECT_EQ(mainMessages[TXT_TIMEOUT], "");
+        EXPECT_EQ(atmMessages[TXT_ATM_RANGE], "");
+    }
 }
 
 TEST_F(WorkingFolder, FileIsReadFromTheWorkingFolderWithItsLineEnds) {

@@ -33,19 +33,30 @@ TForm15::TForm15(TComponent* owner) : TForm(owner) {
     FlatButton2->OnClick = handler(this, &TForm15::FlatButton2Click);
 }
 
+namespace {
+
+// An octet as the socket reads the address: decimal digits only ("010" is ten; "0x1", "$1", a
+// sign or a blank is no octet), 999 for anything else.
+int octetValue(const String& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != String::npos) return 999;
+    return StrToIntDef(text, 999);
+}
+
+} // namespace
+
 void TForm15::FlatButton1Click(TObject*) {
     // Every field is converted, whatever the earlier ones gave; text that is no number counts as
     // out of range. A negative number is no octet either.
     bool valid = true;
     for (TFlatEdit* e : {FlatEdit1, FlatEdit2, FlatEdit3, FlatEdit4}) {
-        int value = StrToIntDef(e->Text, 999);
+        int value = octetValue(e->Text);
         if (value > 255 || value < 0) valid = false;
     }
     if (!valid) {
         ShowMessage(loginMessages[TXT_LOGIN_INVALID]);
         return;
     }
-    // The texts go in as typed.
+    // The texts go in as typed; the socket takes each as a decimal number.
     TWSocket* socket = Form1->WSocket1;
     socket->Addr = FlatEdit1->Text + "." + FlatEdit2->Text + "." + FlatEdit3->Text + "." + FlatEdit4->Text;
     socket->Port = IntToStr(DEVICE_TCP_PORT);

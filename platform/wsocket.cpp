@@ -10,6 +10,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -22,6 +23,25 @@ namespace {
 // Error codes of the session events: non-zero, from the system's error number.
 unsigned short sessionError(int error) {
     return static_cast<unsigned short>(10000 + (error > 0 && error < 50000 ? error : EIO));
+}
+// Four decimal numbers up to 255 between dots; a leading zero is just a zero ("010" is ten).
+bool dottedDecimal(const String& text, std::uint32_t& address) {
+    address = 0;
+    int parts = 0;
+    std::size_t at = 0;
+    for (;;) {
+        unsigned value = 0;
+        std::size_t digits = 0;
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits) {
+            value = value * 10 + unsigned(text[at] - '0');
+            if (value > 255) return false;
+        }
+        if (digits == 0) return false;
+        address = address << 8 | value;
+        if (++parts == 4) return at == text.size();
+        if (at >= text.size() || text[at] != '.') return false;
+        ++at;
+    }
 }
 bool wouldBlock(int error) {
     return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
@@ -102,9 +122,14 @@ void TWSocket::Connect() {
         later(&TWSocket::failAttempt, EINVAL);
         return;
     }
-    in_addr address{};
-    if (inet_aton(Addr.c_str(), &address)) {
-        connectTo(address.s_addr, port);
+    if (Addr.find_first_not_of("0123456789.") == String::npos) {
+        // Numbers are never looked up as a name: the C routines would read "010" as octal.
+        std::uint32_t address = 0;
+        if (!dottedDecimal(Addr, address)) {
+            later(&TWSocket::failAttempt, EINVAL);
+            return;
+        }
+        connectTo(htonl(address), port);
         return;
     }
     QHostInfo::lookupHost(QString::fromStdString(Addr), context_, [this, port](const QHostInfo& info) {

@@ -43,7 +43,8 @@ public:
     unsigned long long SendCount() const { return sendCount_; }
 
     // TCP: starts connecting (the outcome arrives as OnSessionConnected). A dotted address is
-    // taken as it stands; a name is looked up first. UDP: opens and binds the socket, with
+    // four decimal numbers up to 255 (leading zeros change nothing); other text of digits and
+    // dots fails; a name is looked up first. UDP: opens and binds the socket, with
     // broadcasting when Addr is the broadcast address.
     void Connect();
     // Ends the connection; OnSessionClosed runs during the call when a connection was up.

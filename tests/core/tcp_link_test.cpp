@@ -213,6 +213,11 @@ TEST_F(ConnectDialog, RefusesFieldsThatAreNoOctetAndTakesTheOthersAsTyped) {
         {{"127", "abc", "0", "9"}, false},
         {{"127", "0", "-1", "9"}, false},
         {{"999", "0", "0", "0"}, false},
+        // Only decimal digits: the socket takes each field as a decimal number.
+        {{"127", "0", "0", "0x1"}, false},
+        {{"127", "$1", "0", "9"}, false},
+        {{"127", "+1", "0", "9"}, false},
+        {{"127", " 1", "0", "9"}, false},
         // Accepted: the attempt goes to a loopback address where nobody listens and fails.
         {{"127", "0", "0", "255"}, true},
         {{"127", "0", "0", "010"}, true},
@@ -243,6 +248,22 @@ TEST_F(ConnectDialog, RefusesFieldsThatAreNoOctetAndTakesTheOthersAsTyped) {
         }
         EXPECT_EQ(Form1->FlatPanel1->Color.get(), clRed) << typed;
     }
+}
+
+// "010" is ten: the typed text stays, and the connection goes to the decimal address.
+TEST_F(ConnectDialog, OctetsWithLeadingZerosReachTheDecimalAddress) {
+    chooseTcp();
+    std::string padded;
+    for (const String& part : octets(sim->address())) {
+        if (!padded.empty()) padded += '.';
+        padded += std::string(3 - std::min<std::size_t>(3, part.size()), '0') + part;
+    }
+    recorder().messages.clear();
+    connectThroughDialog(padded);
+    EXPECT_EQ(Form1->FlatPanel1->Color.get(), clGreen) << padded;
+    EXPECT_EQ(Form1->WSocket1->Addr, padded);
+    EXPECT_TRUE(sim->waitUntil([&] { return sim->linkOpen(); }, 3s));
+    EXPECT_TRUE(recorder().messages.empty());
 }
 
 TEST_F(ConnectDialog, BeendenEndsALiveConnectionAndClosingDoesNotStopAnAttempt) {

@@ -154,4 +154,47 @@ TEST(WSocketTcp, APeerGivenByNameIsLookedUpFirst) {
     EXPECT_EQ(log, std::vector<std::string>{"connected"});
 }
 
+// A dotted address is four decimal numbers: a leading zero does not make an octet octal, and
+// digits and dots that are no such address are never handed to a name lookup (which would take
+// "127.0.1" as 127.0.0.1).
+TEST(WSocketTcp, DottedAddressesAreDecimalAndNeverLookedUp) {
+    struct {
+        const char* typed;
+        const char* peer; // where a listener waits
+        bool connects;
+    } cases[] = {
+        {"127.0.0.010", "127.0.0.10", true}, {"127.000.000.008", "127.0.0.8", true},
+        {"127.0.0.09", "127.0.0.9", true},   {"0127.00.1.0255", "127.0.1.255", true},
+        {"127.0.1", "127.0.0.1", false},     {"127.0.0.256", "127.0.1.0", false},
+        {"127.0.0.1.", "127.0.0.1", false},  {"2130706433", "127.0.0.1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Peer peer(c.peer, 0);
+        ASSERT_GE(peer.listener, 0);
+        sockaddr_in bound{};
+        socklen_t size = sizeof bound;
+        ASSERT_EQ(getsockname(peer.listener, reinterpret_cast<sockaddr*>(&bound), &size), 0);
+        fcntl(peer.listener, F_SETFL, O_NONBLOCK);
+        std::vector<std::string> log;
+        TWSocket socket(nullptr);
+        socket.OnSessionConnected = [&](TObject*, unsigned short e) {
+            log.push_back(e ? "failed" : "connected");
+        };
+        socket.Addr = c.typed;
+        socket.Port = std::to_string(ntohs(bound.sin_port));
+        socket.Connect();
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                if (peer.connection < 0) peer.accept();
+                return !log.empty() && (log[0] == "failed" || peer.connection >= 0);
+            },
+            3000));
+        EXPECT_EQ(log[0], c.connects ? "connected" : "failed");
+        EXPECT_EQ(peer.connection >= 0, c.connects);
+        EXPECT_EQ(socket.Addr, c.typed);
+        socket.Close();
+    }
+}
+
 } // namespace

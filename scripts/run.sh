@@ -18,14 +18,17 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$root/build-release/app/vkmsetup"
 fi
 
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $program $xvfb 2>/dev/null || true' EXIT
-sleep 1
-DISPLAY="$display" "$root/build-release/app/vkmsetup" &
+. "$root/scripts/xvfb.sh"
+start_xvfb || exit 1
+program=""
+trap 'kill $program $xvfb_pid 2>/dev/null || true' EXIT
+DISPLAY="$xvfb_display" "$root/build-release/app/vkmsetup" &
 program=$!
 sleep 3
+if ! kill -0 "$program" 2>/dev/null; then
+  echo "The program ended at once under Xvfb (display $xvfb_display)." >&2
+  exit 1
+fi
 shot="$work/screenshot.png"
-DISPLAY="$display" import -window root "$shot"
+DISPLAY="$xvfb_display" import -window root "$shot"
 echo "No display: ran under Xvfb; screenshot of the main window saved as $shot"

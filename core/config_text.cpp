@@ -3,44 +3,62 @@
 #include "core/device_image.h"
 #include "platform/sysutils.h"
 
+#include <algorithm>
+#include <charconv>
 #include <istream>
 #include <limits>
 #include <ostream>
-#include <vector>
 
 namespace {
 
 // --- writing ---
 
+// The whole file is built in one string: a file is some 20 kB, most of it numbers, so the numbers
+// are formatted in place rather than each in a string of its own.
 class Lines {
 public:
+    Lines() { out_.reserve(24 * 1024); }
     void text(const String& s) {
-        for (char c : s) out_ += (c == '\n' || c == '\r') ? ' ' : c;
+        const std::size_t from = out_.size();
+        out_ += s;
+        std::replace_if(
+            out_.begin() + std::ptrdiff_t(from), out_.end(), [](char c) { return c == '\n' || c == '\r'; },
+            ' ');
         out_ += '\n';
     }
     void number(long long value) {
-        out_ += IntToStr(value);
+        append(value);
         out_ += '\n';
     }
     template <class T> void list(const T* values, int count, char separator = ',') {
-        for (int i = 0; i < count; ++i) {
-            if (i) out_ += separator;
-            out_ += IntToStr(values[i]);
-        }
-        out_ += '\n';
+        numbers(count, separator, [values](int i) { return values[i]; });
     }
     // Column d of an [n][4] table.
     template <class T> void column(const T (*table)[DATA_SET_COUNT], int count, int d) {
-        for (int i = 0; i < count; ++i) {
-            if (i) out_ += ',';
-            out_ += IntToStr(table[i][d]);
-        }
-        out_ += '\n';
+        numbers(count, ',', [table, d](int i) { return table[i][d]; });
     }
     template <class T> void dotted(const T* octets) { list(octets, 4, '.'); }
     String& raw() { return out_; }
 
 private:
+    void append(long long value) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        out_.append(digits, std::size_t(end - digits));
+    }
+    // A line of `count` numbers, formatted straight into room made for the longest.
+    template <class Value> void numbers(int count, char separator, Value value) {
+        constexpr std::size_t widest = 21; // a separator and a 64-bit number with its sign
+        const std::size_t from = out_.size();
+        out_.resize(from + std::size_t(count) * widest + 1);
+        char* p = out_.data() + from;
+        for (int i = 0; i < count; ++i) {
+            if (i) *p++ = separator;
+            p = std::to_chars(p, p + widest, static_cast<long long>(value(i))).ptr;
+        }
+        *p++ = '\n';
+        out_.resize(std::size_t(p - out_.data()));
+    }
     String out_;
 };
 
@@ -68,18 +86,17 @@ private:
 };
 
 // Up to `count` values: the first count - 1 each ended by `separator`, the last the rest of the
-// line. A line with fewer separators gives fewer values.
-std::vector<std::string_view> split(std::string_view line, char separator, int count) {
-    std::vector<std::string_view> values;
+// line. A line with fewer separators gives fewer values. `each(index, value)` gets them in order.
+template <class Each> void forEachValue(std::string_view line, char separator, int count, Each each) {
     std::size_t start = 0;
-    while (int(values.size()) + 1 < count) {
+    int i = 0;
+    while (i + 1 < count) {
         const std::size_t end = line.find(separator, start);
         if (end == std::string_view::npos) break;
-        values.push_back(line.substr(start, end - start));
+        each(i++, line.substr(start, end - start));
         start = end + 1;
     }
-    values.push_back(line.substr(start));
-    return values;
+    each(i, line.substr(start));
 }
 
 class Reader {
@@ -91,10 +108,9 @@ public:
     bool line(String& text) { return lines_.next(text); }
 
     template <class Assign> void numbers(int count, Assign assign) {
-        String text;
-        if (!lines_.next(text)) return;
-        const auto values = split(text, ',', count);
-        for (std::size_t i = 0; i < values.size(); ++i) assign(int(i), configNumber(values[i]));
+        if (!lines_.next(line_)) return;
+        forEachValue(line_, ',', count,
+                     [&](int i, std::string_view value) { assign(i, configNumber(value)); });
     }
     void number(std::int32_t& member) {
         numbers(1, [&](int, std::int32_t v) { member = v; });
@@ -113,16 +129,13 @@ public:
     // An address whose octets may be written with leading zeros: each of the four parts up to
     // a "." is a number.
     void looseAddress(std::int32_t* octets) {
-        String t;
-        if (!lines_.next(t)) return;
-        const auto parts = split(t, '.', 4);
-        for (std::size_t j = 0; j < parts.size(); ++j) octets[j] = configNumber(parts[j]);
+        if (!lines_.next(line_)) return;
+        forEachValue(line_, '.', 4, [&](int j, std::string_view part) { octets[j] = configNumber(part); });
     }
     // An address whose octets are at most three characters: a longer one is not taken.
     template <class Assign> void strictAddress(Assign assign) {
-        String t;
-        if (!lines_.next(t)) return;
-        std::string_view rest(t);
+        if (!lines_.next(line_)) return;
+        std::string_view rest(line_);
         for (int j = 0; j < 4; ++j) {
             const std::size_t end = rest.find('.');
             const std::string_view octet = rest.substr(0, end);
@@ -134,6 +147,7 @@ public:
 
 private:
     LineSource lines_;
+    String line_; // the line being taken apart; its buffer serves every line
 };
 
 // The record's ports are big-endian.
@@ -149,17 +163,20 @@ void setPort(int offset, std::int32_t value) {
 
 std::int32_t configNumber(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long value = 0;
-    constexpr long long limit = 1LL << 32;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        if (value < limit) value = value * 10 + (text[i] - '0');
-    if (negative) value = -value;
-    if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-    return std::int32_t(value);
+    // Nearly every value is bare digits: a file holds thousands of them.
+    if (text.empty() || unsigned(text[0] - '0') > 9) {
+        while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+        if (i == text.size() || unsigned(text[i] - '0') > 9) return 0;
+    }
+    // The digits up to the first other character; beyond 64 bits the value is held anyway.
+    std::uint64_t value = 0;
+    if (std::from_chars(text.data() + i, text.data() + text.size(), value).ec != std::errc())
+        value = std::numeric_limits<std::uint64_t>::max();
+    constexpr auto max = std::uint64_t(std::numeric_limits<std::int32_t>::max());
+    if (negative) return value > max ? std::numeric_limits<std::int32_t>::min() : -std::int32_t(value);
+    return value > max ? std::numeric_limits<std::int32_t>::max() : std::int32_t(value);
 }
 
 void writeConfigText(std::ostream& out, const String& imageLine, const ScreenCaptions& captions) {
@@ -236,9 +253,9 @@ int readConfigText(std::istream& in, const ConfigTextTarget& target) {
     for (int row = 0; row < SCREEN_ROWS; ++row) {
         String line;
         if (!r.line(line)) break;
-        const auto captions = split(line, ',', SCREEN_COLUMNS);
-        for (std::size_t column = 0; column < captions.size(); ++column)
-            if (target.caption) target.caption(row * SCREEN_COLUMNS + int(column), String(captions[column]));
+        forEachValue(line, ',', SCREEN_COLUMNS, [&](int column, std::string_view caption) {
+            if (target.caption) target.caption(row * SCREEN_COLUMNS + column, String(caption));
+        });
     }
     for (int d = 0; d < DATA_SET_COUNT; ++d) r.column(config.cellMap, CELL_COUNT, d);
     for (int d = 0; d < DATA_SET_COUNT; ++d) {

@@ -69,6 +69,8 @@ struct zrf {
     std::int32_t posExtKeywordAction[POS_KEYWORD_COUNT];
     std::int32_t posExtBlankMax;
     std::int32_t posExtBlankMode;
+
+    bool operator==(const zrf&) const = default;
 };
 
 extern zrf config;

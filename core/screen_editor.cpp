@@ -4,6 +4,7 @@
 #include "platform/system.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -135,14 +136,20 @@ void TForm1::FormKeyDown(TObject*, unsigned short& key, TShiftState) {
 }
 
 void TForm1::refreshCellHints() {
+    // Every field box that a data set switches runs this over all cells: each text is made once
+    // per call, not once per cell.
+    static const String none;
+    std::array<String, DATA_FIELD_COUNT> fieldHints;
     for (TPanel* cell : cells) {
         const int n = cellField(cell);
         if (n == 0) {
-            cell->Hint = "";
+            cell->Hint = none;
         } else if (cell->Color == clInfoBk) {
-            if (n >= 1 && n <= DATA_FIELD_COUNT)
-                cell->Hint = mainMessages[TXT_FIELD_HINT] + IntToStr(n);
-            else if (n == DATE_FIELD + 1)
+            if (n >= 1 && n <= DATA_FIELD_COUNT) {
+                String& hint = fieldHints[std::size_t(n - 1)];
+                if (hint.empty()) hint = mainMessages[TXT_FIELD_HINT] + IntToStr(n);
+                cell->Hint = hint;
+            } else if (n == DATE_FIELD + 1)
                 cell->Hint = mainMessages[TXT_DATE_HINT];
             else if (n == TIME_FIELD + 1)
                 cell->Hint = mainMessages[TXT_TIME_HINT];

@@ -1,6 +1,10 @@
 // Fuzzes the configuration text reader: whatever the bytes, nothing is written outside the
 // model, a file reads the same with LF and with CR LF line ends, and what the reader made of a
 // file is written and read again without change.
+//
+// A run reads the input and its line-end variants, and writes one file and reads it back: the
+// writer always makes a whole file of some 8 kB, so the model read from the variants is compared
+// directly rather than written out for each.
 #include "core/config_text.h"
 
 #include <cstdint>
@@ -13,10 +17,14 @@ namespace {
 struct Globals {
     zrf model;
     std::uint8_t pos[7], dataOut[16], network[14], module, keepAlive, dhcp, gw[4];
+    String imageLine;
+    ScreenCaptions captions;
+
+    bool operator==(const Globals&) const = default;
 };
 
 Globals saveGlobals() {
-    Globals g{config, {}, {}, {}, moduleNumber, keepAliveMinutes, prefixDhcp, {}};
+    Globals g{config, {}, {}, {}, moduleNumber, keepAliveMinutes, prefixDhcp, {}, {}, {}};
     std::memcpy(g.pos, posSettings, 7);
     std::memcpy(g.dataOut, dataOutputGroup, 16);
     std::memcpy(g.network, networkRecord, 14);
@@ -35,8 +43,8 @@ void restoreGlobals(const Globals& g) {
     prefixDhcp = g.dhcp;
 }
 
-// The model a text gives, from the start values, written out again.
-std::string readAndWrite(const std::string& text, const Globals& start) {
+// The model and the screen a text gives, from the start values.
+Globals read(const std::string& text, const Globals& start) {
     restoreGlobals(start);
     String imageLine;
     ScreenCaptions captions;
@@ -49,8 +57,16 @@ std::string readAndWrite(const std::string& text, const Globals& start) {
     std::istringstream in(text);
     const int lines = readConfigText(in, target);
     if (lines < 0 || lines > CONFIG_LINE_COUNT) __builtin_trap();
+    Globals g = saveGlobals();
+    g.imageLine = std::move(imageLine);
+    g.captions = std::move(captions);
+    return g;
+}
+
+std::string write(const Globals& g) {
+    restoreGlobals(g);
     std::ostringstream out;
-    writeConfigText(out, imageLine, captions);
+    writeConfigText(out, g.imageLine, g.captions);
     return out.str();
 }
 
@@ -60,15 +76,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const Globals start = saveGlobals();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 
-    const std::string once = readAndWrite(bytes, start);
-    if (readAndWrite(once, start) != once) __builtin_trap();
+    // Written and read again, the file says the same: the second writing equals the first.
+    const Globals first = read(bytes, start);
+    const std::string once = write(first);
+    const Globals again = read(once, start);
+    if (write(again) != once) __builtin_trap();
 
+    // LF and CR LF line ends give the same model; the input itself is the LF file when it
+    // holds no CR.
     std::string lf, crlf;
+    lf.reserve(size);
+    crlf.reserve(size + size / 8);
     for (char c : bytes) {
         if (c == '\r') continue;
         lf += c;
-        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        if (c == '\n') crlf += '\r';
+        crlf += c;
     }
-    if (readAndWrite(lf, start) != readAndWrite(crlf, start)) __builtin_trap();
+    const bool hasCr = lf.size() != bytes.size();
+    if (crlf.size() != lf.size() || hasCr) {
+        const Globals fromCrLf = read(crlf, start);
+        if (hasCr ? !(read(lf, start) == fromCrLf) : !(first == fromCrLf)) __builtin_trap();
+    }
     return 0;
 }

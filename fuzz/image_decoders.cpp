@@ -38,10 +38,14 @@ struct Start {
 Start& start() {
     static Start s = [] {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        // A folder of its own for the image files. The working folder stays (libFuzzer writes
-        // its findings there).
-        char folder[] = "/tmp/vkm-fuzz-image-XXXXXX";
-        if (!mkdtemp(folder)) std::abort();
+        // A folder of its own for the image files, in memory where there is such a file system
+        // (every input writes a file). The working folder stays (libFuzzer writes its findings
+        // there).
+        char inMemory[] = "/dev/shm/vkm-fuzz-image-XXXXXX";
+        char onDisk[] = "/tmp/vkm-fuzz-image-XXXXXX";
+        const char* folder = mkdtemp(inMemory);
+        if (!folder) folder = mkdtemp(onDisk);
+        if (!folder) std::abort();
         static const std::string made = folder;
         std::atexit([] {
             std::error_code ignored;

@@ -17,7 +17,7 @@ for target in "$build"/fuzz/fuzz_*; do
   seeds="$root/fuzz/seeds/${name#fuzz_}"
   echo "-- $name (${seconds}s)"
   (cd "$build" && "$target" -max_total_time="$seconds" -print_final_stats=1 "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) 2>&1 |
-    grep -E '^(stat::number_of_executed_units|stat::new_units_added|==[0-9]+==ERROR|SUMMARY)' || true)
+    grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added|==[0-9]+==ERROR|SUMMARY)' || true)
   # A crash leaves an artifact and a non-zero exit; make it fail the run.
   if ls "$build"/crash-* "$build"/leak-* "$build"/timeout-* >/dev/null 2>&1; then
     echo "$name found a failing input"; exit 1

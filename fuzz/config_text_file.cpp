@@ -3,14 +3,15 @@
 // file is written and read again without change.
 //
 // A run reads the input and its line-end variants, and writes one file and reads it back: the
-// writer always makes a whole file of some 8 kB, so the model read from the variants is compared
-// directly rather than written out for each.
+// writer always makes a whole file of some 8 kB, so models are compared rather than files.
 #include "core/config_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +64,16 @@ Globals read(const std::string& text, const Globals& start) {
     return g;
 }
 
+// The texts of a model that the file holds as lines of their own or within a line.
+std::vector<String*> texts(Globals& g) {
+    std::vector<String*> out{&g.imageLine, &g.model.posExtStartText, &g.model.posExtEndText};
+    for (String& caption : g.captions) out.push_back(&caption);
+    for (auto& descriptions : g.model.storeDescription)
+        for (String& description : descriptions) out.push_back(&description);
+    for (String& keyword : g.model.posExtKeyword) out.push_back(&keyword);
+    return out;
+}
+
 std::string write(const Globals& g) {
     restoreGlobals(g);
     std::ostringstream out;
@@ -76,11 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const Globals start = saveGlobals();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 
-    // Written and read again, the file says the same: the second writing equals the first.
+    // Written and read again, the file gives the model it was written from; only a CR inside
+    // a text becomes a blank, so that no text can split its line.
     const Globals first = read(bytes, start);
-    const std::string once = write(first);
-    const Globals again = read(once, start);
-    if (write(again) != once) __builtin_trap();
+    Globals expected = first;
+    for (String* text : texts(expected)) std::replace(text->begin(), text->end(), '\r', ' ');
+    if (!(read(write(first), start) == expected)) __builtin_trap();
 
     // LF and CR LF line ends give the same model; the input itself is the LF file when it
     // holds no CR.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <istream>
 #include <limits>
 #include <ostream>
@@ -107,10 +108,20 @@ public:
 
     bool line(String& text) { return lines_.next(text); }
 
+    // As forEachValue with ",", in one pass over the line: the cell maps alone are 2560 values.
     template <class Assign> void numbers(int count, Assign assign) {
         if (!lines_.next(line_)) return;
-        forEachValue(line_, ',', count,
-                     [&](int i, std::string_view value) { assign(i, configNumber(value)); });
+        const char* p = line_.data();
+        const char* const end = p + line_.size();
+        for (int i = 0;; ++i) {
+            const char* stop = end;
+            if (i + 1 < count)
+                if (const void* comma = std::memchr(p, ',', std::size_t(end - p)))
+                    stop = static_cast<const char*>(comma);
+            assign(i, configNumber(std::string_view(p, std::size_t(stop - p))));
+            if (stop == end) return;
+            p = stop + 1;
+        }
     }
     void number(std::int32_t& member) {
         numbers(1, [&](int, std::int32_t v) { member = v; });

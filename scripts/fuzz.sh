@@ -15,8 +15,14 @@ for target in "$build"/fuzz/fuzz_*; do
   corpus="$build/corpus/$name"
   mkdir -p "$corpus"
   seeds="$root/fuzz/seeds/${name#fuzz_}"
-  echo "-- $name (${seconds}s)"
-  (cd "$build" && "$target" -max_total_time="$seconds" -print_final_stats=1 "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) 2>&1 |
+  # The two targets that drive the main window per input run near 1,000 inputs a second;
+  # they get three times the time so that each still tries some tens of thousands.
+  case "$name" in
+    fuzz_config_text_file | fuzz_image_decoders) time=$((seconds * 3)) ;;
+    *) time="$seconds" ;;
+  esac
+  echo "-- $name (${time}s)"
+  (cd "$build" && "$target" -max_total_time="$time" -print_final_stats=1 "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) 2>&1 |
     grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added|==[0-9]+==ERROR|SUMMARY)' || true)
   # A crash leaves an artifact and a non-zero exit; make it fail the run.
   if ls "$build"/crash-* "$build"/leak-* "$build"/timeout-* >/dev/null 2>&1; then

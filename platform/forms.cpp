@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 using namespace platform;
 
@@ -78,9 +79,23 @@ void TForm::propertyChanged(PropId id) {
     TWinControl::propertyChanged(id);
 }
 
-void TForm::showWidget() {
+void TForm::showWidget(bool modal) {
     bool first = !widget_;
     realize(nullptr);
+    // The toolkit takes a window's modality only when it shows: a window that is already on
+    // the screen goes off and comes back as modal.
+    Qt::WindowModality wanted = modal ? Qt::ApplicationModal : Qt::NonModal;
+    if (widget_->windowModality() != wanted) {
+        if (widget_->isVisible()) widget_->hide();
+        widget_->setWindowModality(wanted);
+    }
+    if (modal && Application && Application->MainForm != this && Application->MainForm &&
+        Application->MainForm->widget()) {
+        // Kept above the main window by a window manager, as a dialog of it.
+        widget_->winId();
+        if (QWindow* own = widget_->windowHandle())
+            own->setTransientParent(Application->MainForm->widget()->windowHandle());
+    }
     if (first && Position == poScreenCenter)
         if (QScreen* s = QGuiApplication::primaryScreen()) {
             widget_->adjustSize();
@@ -110,8 +125,7 @@ void TForm::Hide() {
 int TForm::ShowModal() {
     ModalResult.setQuietly(mrNone);
     Visible = true;
-    showWidget();
-    widget_->setWindowModality(Qt::ApplicationModal);
+    showWidget(true);
     if (OnShow) OnShow(this);
 
     QEventLoop loop;
@@ -148,10 +162,7 @@ int TForm::ShowModal() {
     }
     --modalDepth_;
     modalLoop_ = outer;
-    if (widget_) {
-        widget_->setWindowModality(Qt::NonModal);
-        widget_->hide();
-    }
+    if (widget_) widget_->hide();
     Visible = false;
     return ModalResult;
 }

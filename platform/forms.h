@@ -53,7 +53,7 @@ protected:
     void syncWidget(PropId id) override;
 
 private:
-    void showWidget();
+    void showWidget(bool modal = false);
     QWidget* client_ = nullptr;
     QObject* menuBar_ = nullptr;
     QObject* modalLoop_ = nullptr; // QEventLoop of the innermost ShowModal

@@ -1,0 +1,122 @@
+// A window shown modally takes the mouse from every other window of the program, from the
+// moment it shows until it closes: real clicks on the main window's menu bar and buttons do
+// nothing meanwhile, and work again afterwards.
+#include "tests/xserver/xserver.h"
+
+#include "dialogs/felder.h"
+#include "dialogs/login.h"
+#include "platform/testing.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using platform::testing::pumpUntil;
+using xserver::clickAt;
+
+// Counts the mouse presses the toolkit delivers into one window.
+class PressCounter : public QObject {
+public:
+    explicit PressCounter(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~PressCounter() override { qApp->removeEventFilter(this); }
+    int presses = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == window_)
+            ++presses;
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+struct ModalWindows : xserver::ProgramOnScreen {
+    int dataSetClicks = 0, fieldClicks = 0;
+
+    void SetUp() override {
+        ProgramOnScreen::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // Field 2's button as a loaded configuration enables it; both buttons only count.
+        Form1->CONF2->Enabled = true;
+        Form1->SpeedButton1->OnClick = [this](TObject*) { ++dataSetClicks; };
+        Form1->CONF2->OnClick = [this](TObject*) { ++fieldClicks; };
+    }
+
+    QMenuBar* menuBar() const { return Form1->widget()->findChild<QMenuBar*>(); }
+    QPoint datei() const {
+        QMenuBar* bar = menuBar();
+        return xserver::onScreen(bar, bar->actionGeometry(bar->actions().at(0)).center());
+    }
+    static QPoint centreOf(TControl* control) {
+        return xserver::onScreen(control->widget(), control->widget()->rect().center());
+    }
+
+    // Clicks the menu bar and two buttons of the main window; returns what reached it.
+    struct Reached {
+        bool menuOpened;
+        int dataSetClicks, fieldClicks;
+    };
+    Reached clickTheMainWindow(QWidget* barrierWindow) {
+        int dataSetBefore = dataSetClicks, fieldBefore = fieldClicks;
+        EXPECT_TRUE(clickAt(centreOf(Form1->SpeedButton1)));
+        EXPECT_TRUE(clickAt(centreOf(Form1->CONF2)));
+        EXPECT_TRUE(clickAt(datei()));
+        bool menuOpened = pumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 1000);
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        // A last click into a window that takes it: once it arrived, so had those before it.
+        PressCounter barrier(barrierWindow);
+        EXPECT_TRUE(clickAt(xserver::onScreen(barrierWindow, QPoint(4, barrierWindow->height() - 4))));
+        EXPECT_TRUE(pumpUntil([&] { return barrier.presses > 0; }, 5000));
+        return {menuOpened, dataSetClicks - dataSetBefore, fieldClicks - fieldBefore};
+    }
+};
+
+TEST_F(ModalWindows, BlockTheMainWindowFromShowUntilClose) {
+    struct Case {
+        const char* dialog;
+        std::function<void()> open;
+    } cases[] = {
+        {"port settings", [] { Form1->Einstellungen1->Click(); }},
+        {"field", [] { Form1->CONF1->Click(); }},
+        {"connect",
+         [] {
+             Form1->RadioButton2->Checked = true;
+             Form1->Einstellungen1->Click();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        bool ran = false;
+        Reached whileModal{};
+        platform::testing::whenModal([&](TForm& dialog) {
+            ran = true;
+            QWidget* window = dialog.widget();
+            // Out of the main window's way, so that every click lands on the main window.
+            window->move(0, 0);
+            ASSERT_TRUE(xserver::waitUntilExposed(window));
+            ASSERT_FALSE(window->frameGeometry().intersects(Form1->widget()->frameGeometry()));
+            whileModal = clickTheMainWindow(window);
+            dialog.ModalResult = mrCancel;
+        });
+        c.open();
+        ASSERT_TRUE(ran);
+        EXPECT_FALSE(whileModal.menuOpened);
+        EXPECT_EQ(whileModal.dataSetClicks, 0);
+        EXPECT_EQ(whileModal.fieldClicks, 0);
+
+        // Closed: the same clicks reach the main window again.
+        Reached afterwards = clickTheMainWindow(Form1->widget());
+        EXPECT_TRUE(afterwards.menuOpened);
+        EXPECT_EQ(afterwards.dataSetClicks, 1);
+        EXPECT_EQ(afterwards.fieldClicks, 1);
+    }
+}
+
+} // namespace

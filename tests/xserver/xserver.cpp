@@ -1,0 +1,64 @@
+#include "tests/xserver/xserver.h"
+
+#include "platform/testing.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <QWidget>
+#include <QWindow>
+
+namespace xserver {
+
+std::string& reasonStorage() {
+    static std::string reason = "the X server was not started";
+    return reason;
+}
+
+const std::string& unavailableReason() {
+    return reasonStorage();
+}
+
+bool xdotool(const std::vector<std::string>& arguments) {
+    QStringList list;
+    for (const std::string& a : arguments) list << QString::fromStdString(a);
+    QProcess process;
+    process.start("xdotool", list);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool clickAt(QPoint global) {
+    return xdotool(
+        {"mousemove", "--sync", std::to_string(global.x()), std::to_string(global.y()), "click", "1"});
+}
+
+QPoint onScreen(const QWidget* widget, QPoint local) {
+    return widget->mapToGlobal(local);
+}
+
+bool waitUntilExposed(QWidget* widget, int timeoutMs) {
+    return platform::testing::pumpUntil(
+        [widget] {
+            QWindow* w = widget->window()->windowHandle();
+            return w && w->isExposed();
+        },
+        timeoutMs);
+}
+
+void ProgramOnScreen::SetUp() {
+    if (!unavailableReason().empty()) GTEST_SKIP() << unavailableReason();
+    EditorTest::SetUp();
+    Form1->Show();
+    ASSERT_TRUE(waitUntilExposed(Form1->widget()));
+}
+
+void ProgramOnScreen::TearDown() {
+    if (!unavailableReason().empty()) return;
+    EditorTest::TearDown();
+}
+
+} // namespace xserver

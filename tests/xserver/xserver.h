@@ -1,0 +1,38 @@
+// Tests against a real X server: the test program starts a private Xvfb, which picks a free
+// display itself, and runs Qt on it; xdotool sends input as a user's mouse and keyboard would.
+// Without Xvfb or xdotool the tests skip.
+#pragma once
+
+#include "tests/support/editor_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QPoint>
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace xserver {
+
+// Empty when the X server runs and xdotool is there; otherwise why the tests skip.
+const std::string& unavailableReason();
+
+// Runs xdotool with these arguments (bounded in time); true when it ran and succeeded.
+bool xdotool(const std::vector<std::string>& arguments);
+// A click with the left button at a point of the screen.
+bool clickAt(QPoint global);
+// The screen position of a point inside a widget.
+QPoint onScreen(const QWidget* widget, QPoint local);
+// Waits until the window of `widget` is on the screen and can take input.
+bool waitUntilExposed(QWidget* widget, int timeoutMs = 5000);
+
+// The program's windows in a fresh working folder, the main window shown on the X server.
+class ProgramOnScreen : public testsupport::EditorTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+} // namespace xserver

@@ -187,20 +187,26 @@ bool EventBridge::eventFilter(QObject* watched, QEvent* event) {
         auto* ke = static_cast<QKeyEvent*>(event);
         bool consumed = false;
         atBoundary([&] {
+            // A key-down handler that takes the key stops what the key itself does (moving,
+            // deleting, pressing a button), not the character it types: only the key-press
+            // handler can swallow that.
             unsigned short vk = virtualKeyOf(ke->key());
-            if (vk && wc->userKeyDown(vk, shiftOf(ke->modifiers())) == 0) {
-                consumed = true;
+            if (vk && wc->userKeyDown(vk, shiftOf(ke->modifiers())) == 0) consumed = true;
+            bool edit = dynamic_cast<TEdit*>(wc) != nullptr;
+            // Delete types no character (the window system gives it one, DEL); an edit deletes
+            // by itself.
+            if (ke->key() == Qt::Key_Delete) {
+                consumed = consumed || edit;
                 return;
             }
             QString text = ke->text();
             if (text.size() != 1 && ke->key() != Qt::Key_Backspace) return;
             char ch = ke->key() == Qt::Key_Backspace ? '\b' : fromQ(text)[0];
             if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) ch = '\r';
-            bool edit = dynamic_cast<TEdit*>(wc) != nullptr;
             // Printable characters and backspace are typed into an edit by the edit itself.
             bool typed = edit && (static_cast<unsigned char>(ch) >= 32 || ch == '\b');
             char remains = wc->userKeyPress(ch);
-            consumed = remains == 0 || typed;
+            consumed = consumed || remains == 0 || typed;
         });
         return consumed;
     }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QWidget>
 
@@ -350,6 +351,57 @@ TEST(WindowKeys, EveryPressReachesTheFocusedControlOnce) {
     EXPECT_EQ(typed, "aaxb");
     EXPECT_EQ(edit->Text.get(), "aab");
     form->Hide();
+}
+
+// A key-down handler that takes the key (Key := 0) stops what the key does in the control, not
+// the character it types: that reaches the key-press handler, which alone can swallow it.
+TEST(WindowKeys, KeyDownTakesTheKeyButNotItsCharacter) {
+    struct Case {
+        const char* what;
+        int qtKey;
+        const char* text;
+        bool downTakes, pressTakes;
+        const char* pressed; // what the key-press handler saw
+        const char* result;
+        int cursor;
+    } cases[] = {
+        {"letter, key-down taken", Qt::Key_X, "x", true, false, "x", "axbc", 2},
+        {"letter, both taken", Qt::Key_X, "x", true, true, "x", "abc", 1},
+        {"space, key-down taken", Qt::Key_Space, " ", true, false, " ", "a bc", 2},
+        {"backspace, key-down taken", Qt::Key_Backspace, "\b", true, false, "\b", "bc", 0},
+        {"left, key-down taken", Qt::Key_Left, "", true, false, "", "abc", 1},
+        {"left, free", Qt::Key_Left, "", false, false, "", "abc", 0},
+        {"delete, key-down taken", Qt::Key_Delete, "\x7f", true, false, "", "abc", 1},
+        {"delete, free", Qt::Key_Delete, "\x7f", false, false, "", "ac", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto form = std::make_unique<TForm>(nullptr);
+        auto* edit = new TEdit(form.get());
+        edit->Parent = form.get();
+        edit->Text = "abc";
+        std::string pressed;
+        edit->OnKeyDown = [&](TObject*, unsigned short& key, TShiftState) {
+            if (c.downTakes) key = 0;
+        };
+        edit->OnKeyPress = [&](TObject*, char& key) {
+            pressed += key;
+            if (c.pressTakes) key = 0;
+        };
+        form->Show();
+        edit->SetFocus();
+        ASSERT_TRUE(platform::testing::pumpUntil(
+            [&] { return QApplication::focusWidget() == edit->widget(); }, 2000));
+        auto* line = static_cast<QLineEdit*>(edit->widget());
+        line->setCursorPosition(1);
+        QKeyEvent press(QEvent::KeyPress, c.qtKey, Qt::NoModifier, QString::fromLatin1(c.text));
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        EXPECT_EQ(pressed, c.pressed);
+        EXPECT_EQ(edit->Text.get(), c.result);
+        EXPECT_EQ(line->text().toStdString(), c.result);
+        EXPECT_EQ(line->cursorPosition(), c.cursor);
+        form->Hide();
+    }
 }
 
 } // namespace

@@ -378,7 +378,8 @@ public:
 
 enum TUDBtnType { btNext, btPrev };
 
-// Up-down: Position within Min..Max; an associated edit shows the position.
+// Up-down: two arrow buttons and the arrow keys step Position within Min..Max; an associated
+// edit shows the position.
 class TUpDown : public TWinControl {
 public:
     explicit TUpDown(TComponent* owner);
@@ -395,6 +396,7 @@ protected:
     QWidget* createWidget(QWidget* parent) override;
     void syncWidget(PropId id) override;
     void propertyChanged(PropId id) override;
+    void defaultKeyDown(unsigned short key) override;
 };
 
 // Holding an arrow down repeats its click: the first repeat after SPIN_REPEAT_DELAY_MS, then one

@@ -8,10 +8,10 @@
 #include "platform/testing.h"
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -258,40 +258,65 @@ void TComboBox::userType(const String& text) {
 TUpDown::TUpDown(TComponent* owner) : TWinControl(owner) {
     Width = 17;
 }
+
+namespace {
+
+// Two arrow buttons stacked in the control's rectangle; they repeat while held. The control
+// itself takes the focus and the arrow keys.
+class UpDownWidget : public QWidget {
+public:
+    UpDownWidget(QWidget* parent, TUpDown* control) : QWidget(parent) {
+        setFocusPolicy(Qt::StrongFocus);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        for (TUDBtnType direction : {btNext, btPrev}) {
+            auto* b = new QToolButton(this);
+            b->setObjectName(direction == btNext ? "up" : "down");
+            b->setArrowType(direction == btNext ? Qt::UpArrow : Qt::DownArrow);
+            b->setFocusPolicy(Qt::NoFocus);
+            b->setAutoRepeat(true);
+            b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+            layout->addWidget(b);
+            QObject::connect(b, &QToolButton::clicked, this,
+                             [control, direction] { atBoundary([&] { control->userStep(direction); }); });
+        }
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        // The key-down rule has stepped already (see TUpDown::defaultKeyDown).
+        int key = event->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right)
+            event->accept();
+        else
+            QWidget::keyPressEvent(event);
+    }
+};
+
+} // namespace
+
 QWidget* TUpDown::createWidget(QWidget* parent) {
-    auto* s = new QSpinBox(parent);
-    s->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    s->setStyleSheet("QSpinBox { color: transparent; background: transparent; border: none; }");
-    QObject::connect(s, &QSpinBox::valueChanged, s, [this](int v) {
-        if (syncing()) return;
-        atBoundary([&] { userStep(v > Position ? btNext : btPrev); });
-    });
-    return s;
+    return new UpDownWidget(parent, this);
 }
 void TUpDown::syncWidget(PropId id) {
-    auto* s = static_cast<QSpinBox*>(widget_);
-    syncing_ = true;
-    if (id == PropId::Range)
-        s->setRange(std::min<int>(Min, Max), std::max<int>(Min, Max));
-    else if (id == PropId::Position)
-        s->setValue(Position);
-    else {
-        syncing_ = false;
-        TControl::syncWidget(id);
-    }
-    syncing_ = false;
+    if (id != PropId::Range && id != PropId::Position) TControl::syncWidget(id);
 }
 void TUpDown::propertyChanged(PropId id) {
     if (id == PropId::Position && Associate) Associate->Text = IntToStr(Position);
     TControl::propertyChanged(id);
 }
+void TUpDown::defaultKeyDown(unsigned short key) {
+    if (key == VK_UP || key == VK_RIGHT) userStep(btNext);
+    if (key == VK_DOWN || key == VK_LEFT) userStep(btPrev);
+}
+// Within Min..Max; at a limit the position stays (or goes round with Wrap), the click runs.
 void TUpDown::userStep(TUDBtnType direction) {
     if (!isShowing() || !isEnabledInTree()) return;
     int next = Position + (direction == btNext ? Increment : -Increment);
     if (next > Max) next = Wrap ? int(Min) : int(Max);
     if (next < Min) next = Wrap ? int(Max) : int(Min);
     Position = next;
-    if (widget_) syncWidget(PropId::Position);
     if (OnClickButton) OnClickButton(this, direction);
 }
 

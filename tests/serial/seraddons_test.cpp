@@ -4,6 +4,10 @@
 
 #include "platform/testing.h"
 
+#include "tests/support/widget_input.h"
+
+#include <QAbstractButton>
+
 namespace {
 
 class PortDialog : public SerialOnPty {
@@ -122,6 +126,29 @@ TEST_F(PortDialog, QueueSizesArePowersOfTwoWithinTheUpDown) {
         f.ButtonOk->Click();
     });
     EXPECT_EQ(serial->BufSizeRec, 16);
+}
+
+// The buffer sizes change through the up-downs' own arrow buttons, as the user clicks them.
+TEST_F(PortDialog, UpDownArrowsOnTheScreenChangeTheBufferSizes) {
+    serial->BufSizeRec = 2048;
+    serial->BufSizeTrm = 2048;
+    bool result = run([&](TFormCOMSetup& f) {
+        auto arrow = [](TUpDown* upDown, const char* name) {
+            QWidget* w = upDown->widget() ? upDown->widget()->findChild<QAbstractButton*>(name) : nullptr;
+            return w && w->isVisible() && w->height() > 0 ? static_cast<QAbstractButton*>(w) : nullptr;
+        };
+        QAbstractButton* up = arrow(f.UpDown1, "up");
+        QAbstractButton* down = arrow(f.UpDown2, "down");
+        ASSERT_TRUE(up && down);
+        for (int i = 0; i < 12; ++i) testsupport::clickWithMouse(up);
+        testsupport::clickWithMouse(down);
+        EXPECT_EQ(f.EditBufR->Text.get(), "1048576"); // 2^20 at most
+        EXPECT_EQ(f.EditBufT->Text.get(), "1024");
+        f.ButtonOk->Click();
+    });
+    EXPECT_TRUE(result);
+    EXPECT_EQ(serial->BufSizeRec, 1048576);
+    EXPECT_EQ(serial->BufSizeTrm, 1024);
 }
 
 TEST_F(PortDialog, PortZeroOpensWithPortOneAndKeepsItWithoutSelection) {

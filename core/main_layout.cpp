@@ -181,8 +181,9 @@ void TForm1::createHiddenParts(const ControlBuilder& b) {
         d->Filter = filter;
         return d;
     };
-    OpenDialog1 = dialog(b.component<TOpenDialog>("OpenDialog1"), "RLX-Datei (*.rlx)|*.rlx");
-    SaveDialog1 = dialog(b.component<TSaveDialog>("SaveDialog1"), "RLX-Datei (*.rlx)|*.rlx");
+    const String configFilter = "Konfiguration (*.vkm)|*.vkm|RLX-Datei (*.rlx)|*.rlx|Alle Dateien (*.*)|*.*";
+    OpenDialog1 = dialog(b.component<TOpenDialog>("OpenDialog1"), configFilter);
+    SaveDialog1 = dialog(b.component<TSaveDialog>("SaveDialog1"), configFilter);
     OpenDialog2 = dialog(b.component<TOpenDialog>("OpenDialog2"), "BIN - File (*.bin)|*.bin");
     OpenDialog3 = dialog(b.component<TOpenDialog>("OpenDialog3"), "Zeichensatz (*.zsz)|*.zsz");
     OpenDialog4 = dialog(b.component<TOpenDialog>("OpenDialog4"), "Firmware (*.ldr)|*.ldr");

@@ -5,7 +5,11 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
 #include <QScreen>
+#include <QTranslator>
 #include <QWidget>
 
 using namespace platform;
@@ -37,6 +41,24 @@ char* toolkitArgv[] = {toolkitName, nullptr};
 
 } // namespace
 
+bool loadToolkitTranslations(const String& folder) {
+    if (!QCoreApplication::instance()) return false;
+    static QPointer<QTranslator> installed; // gone with the toolkit's application
+    auto* translator = new QTranslator(qApp);
+    QString where = folder.empty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : toQ(folder);
+    if (!translator->load(QLocale(QLocale::German, QLocale::Germany), "qtbase", "_", where)) {
+        delete translator;
+        return false;
+    }
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+    return true;
+}
+
 void createApplicationObjects() {
     if (!Application) Application = new TApplication;
     if (!Screen) Screen = new TScreen;
@@ -55,6 +77,9 @@ void TApplication::Initialize() {
         new GuardedApplication(toolkitArgc, toolkitArgv);
         ownsToolkit_ = true;
     }
+    // The toolkit's own texts (file dialogs, standard buttons) in German like every other text;
+    // without the translations installed they stay English.
+    loadToolkitTranslations();
     terminated_ = false;
     // The window's ActiveControl follows the keyboard focus.
     QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {

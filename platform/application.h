@@ -64,5 +64,9 @@ private:
 
 extern TScreen* Screen;
 
+// Puts the toolkit's German translations (from `folder`, by default where the toolkit keeps them)
+// in place of any loaded before; false, and nothing changed, when they cannot be read.
+bool loadToolkitTranslations(const String& folder = {});
+
 // Creates Application and Screen (once per process).
 void createApplicationObjects();

@@ -139,6 +139,9 @@ TSaveDialog::TSaveDialog(TComponent* owner) : TOpenDialog(owner) {
 }
 
 // "text|pattern|text|pattern" as Qt's "text (patterns);;text (patterns)".
+// "Text (*.x)|*.x|..." as the toolkit's "Text (*.x);;...": the toolkit reads the patterns from
+// the parentheses, so a text that shows them already is not given a second pair, and "*.*"
+// becomes "*", which also lists files without an extension.
 static QString qtFilter(const String& filter) {
     QStringList parts = toQ(filter).split('|');
     QStringList out;
@@ -146,7 +149,9 @@ static QString qtFilter(const String& filter) {
         QString patterns = parts[i + 1];
         patterns.replace(';', ' ');
         patterns.replace("*.*", "*");
-        out << parts[i] + " (" + patterns + ")";
+        QString text = parts[i].trimmed();
+        if (text.endsWith(')') && text.contains(" (")) text.truncate(text.lastIndexOf(" ("));
+        out << text + " (" + patterns + ")";
     }
     return out.join(";;");
 }

@@ -51,6 +51,21 @@ TEST_F(Program, MainWindowMenusAsDesigned) {
     }
 }
 
+// Without "language.txt" the Open and Save dialogs offer the configuration files the program
+// writes, the older RLX files, and every file.
+TEST_F(Program, OpenAndSaveOfferConfigurationsRlxFilesAndAllFiles) {
+    auto& recorder = platform::testing::DialogRecorder::instance();
+    for (TMenuItem* item : {Form1->oeffnen1, Form1->Speichernunter1}) {
+        recorder.cancelNextFileDialog();
+        item->userClick();
+        ASSERT_FALSE(recorder.fileDialogs.empty()) << item->Name;
+        EXPECT_EQ(recorder.fileDialogs.back().filter,
+                  "Konfiguration (*.vkm)|*.vkm|RLX-Datei (*.rlx)|*.rlx|Alle Dateien (*.*)|*.*")
+            << item->Name;
+        recorder.fileDialogs.clear();
+    }
+}
+
 TEST_F(Program, BeendenEndsTheMessageLoopWithoutRunningOnClose) {
     bool closeRan = false;
     Form1->OnClose = [&](TObject*, TCloseAction&) { closeRan = true; };

@@ -27,6 +27,14 @@ TForm16::TForm16(TComponent* owner) : TForm(owner) {
     BitBtn1 = b.add<TBitBtn>("BitBtn1", 8, 290, 32, 28);
     BitBtn2 = b.add<TBitBtn>("BitBtn2", 48, 290, 32, 28);
     BitBtn3 = b.add<TBitBtn>("BitBtn3", 88, 290, 32, 28);
+    // The monitor opens paused: the pictures and tooltips tell which button resumes.
+    BitBtn1->Glyph = bgClear;
+    BitBtn1->Hint = "Liste löschen"_cp;
+    BitBtn2->Glyph = bgPause;
+    BitBtn2->Hint = "Aufzeichnung anhalten";
+    BitBtn3->Glyph = bgPlay;
+    BitBtn3->Hint = "Aufzeichnung fortsetzen";
+    for (TBitBtn* button : {BitBtn1, BitBtn2, BitBtn3}) button->ShowHint = true;
     FlatPanel1 = b.add<TFlatPanel>("FlatPanel1", 132, 299, 17, 10);
     FlatPanel1->Color = clRed;
     FlatPanel1->BevelOuter = bvNone;

@@ -137,6 +137,23 @@ TShiftState shiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
     return s;
 }
 
+QFont qtFont(const TFont& font, QFont f) {
+    if (!font.Name->empty()) {
+        f.setFamily(toQ(font.Name));
+        // The designs' fixed-pitch faces: where the face is missing, another fixed-pitch one.
+        static const char* const fixedPitch[] = {"Courier", "Courier New", "Fixedsys", "Terminal",
+                                                 "Lucida Console"};
+        for (const char* name : fixedPitch)
+            if (font.Name.get() == name) {
+                f.setStyleHint(QFont::TypeWriter);
+                f.setFixedPitch(true);
+            }
+    }
+    f.setPointSize(font.Size + 1); // the resource sizes were made for 96-dpi bitmap fonts
+    f.setBold(font.Bold);
+    return f;
+}
+
 void refreshAtMost(QObject* widget, bool& pending, int ms, const std::function<void()>& apply) {
     if (pending) return;
     apply();
@@ -390,11 +407,7 @@ void TControl::syncWidget(PropId id) {
         widget_->setToolTip(ShowHint ? toQ(Hint) : QString());
         break;
     case PropId::Font: {
-        QFont f = widget_->font();
-        if (!Font.Name->empty()) f.setFamily(toQ(Font.Name));
-        f.setPointSize(Font.Size + 1); // the resource sizes were made for 96-dpi bitmap fonts
-        f.setBold(Font.Bold);
-        widget_->setFont(f);
+        widget_->setFont(qtFont(Font, widget_->font()));
         if (Font.Color != clWindowText) {
             QPalette p = widget_->palette();
             p.setColor(QPalette::WindowText, toQColor(Font.Color));

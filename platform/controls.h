@@ -239,9 +239,17 @@ protected:
     QWidget* createWidget(QWidget* parent) override;
     void syncWidget(PropId id) override;
 };
+
+// The standard pictures a glyph button shows, drawn from the desktop's icon theme or the style.
+enum TButtonGlyph { bgNone, bgClear, bgPause, bgPlay };
+
 class TBitBtn : public TButton {
 public:
     using TButton::TButton;
+    Property<TButtonGlyph> Glyph{this, PropId::Other, bgNone};
+
+protected:
+    void syncWidget(PropId id) override;
 };
 class TFlatButton : public TButton {
 public:

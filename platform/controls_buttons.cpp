@@ -9,9 +9,11 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QToolButton>
 #include <algorithm>
 
@@ -107,6 +109,29 @@ void TButton::syncWidget(PropId id) {
     else
         TControl::syncWidget(id);
 }
+void TBitBtn::syncWidget(PropId id) {
+    if (id == PropId::Other) {
+        auto* b = static_cast<QPushButton*>(widget_);
+        struct Picture {
+            const char* themeName;
+            QStyle::StandardPixmap standard;
+        };
+        static const Picture pictures[] = {{"", QStyle::SP_CustomBase},
+                                           {"edit-clear", QStyle::SP_DialogResetButton},
+                                           {"media-playback-pause", QStyle::SP_MediaPause},
+                                           {"media-playback-start", QStyle::SP_MediaPlay}};
+        const Picture& picture = pictures[Glyph];
+        QIcon icon;
+        if (Glyph != bgNone) {
+            icon = QIcon::fromTheme(picture.themeName);
+            if (icon.isNull()) icon = b->style()->standardIcon(picture.standard, nullptr, b);
+        }
+        b->setIcon(icon);
+        b->setIconSize(QSize(16, 16));
+    }
+    TButton::syncWidget(id);
+}
+
 void TButton::Click() {
     // A button with a modal result ends its modal window with it.
     if (ModalResult != mrNone)

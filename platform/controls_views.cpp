@@ -301,6 +301,15 @@ void TListView::syncWidget(PropId id) {
                 t->addTopLevelItem(new QTreeWidgetItem(columns));
             }
         }
+    } else if (id == PropId::Color || id == PropId::Font) {
+        // The rows take the list's colour and font colour; the column headers keep the theme's
+        // colours, so that they stay readable whatever the rows look like.
+        t->setFont(qtFont(Font, t->font()));
+        QPalette p = t->palette();
+        p.setColor(QPalette::Base, toQColor(Color));
+        p.setColor(QPalette::Text, toQColor(Font.Color));
+        t->setPalette(p);
+        t->header()->setPalette(QApplication::palette(t->header()));
     } else {
         syncing_ = false;
         TControl::syncWidget(id);

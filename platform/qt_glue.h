@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QEvent>
+#include <QFont>
 #include <QObject>
 #include <QString>
 
@@ -24,6 +25,9 @@ QString plainCaption(const String& caption);
 QColor toQColor(TColor color);
 
 TControl* controlOf(QObject* widget);
+
+// The toolkit's font for a control's Font, starting from the widget's own.
+QFont qtFont(const TFont& font, QFont base);
 
 // The one event filter that turns widget input into the controls' user actions.
 class EventBridge : public QObject {

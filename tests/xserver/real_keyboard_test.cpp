@@ -8,9 +8,9 @@
 
 namespace {
 
-struct ScreenKeys : xserver::ProgramOnScreen {};
+struct RealKeyboard : xserver::ProgramOnScreen {};
 
-TEST_F(ScreenKeys, TypedCharactersAndEditingKeysReachTheScreen) {
+TEST_F(RealKeyboard, TypedCharactersAndEditingKeysReachTheScreen) {
     press(0); // the cursor into the first cell, as a click on it does
     ASSERT_TRUE(platform::testing::pumpUntil(
         [] { return QApplication::focusWidget() == Form1->Edit1->widget(); }, 5000));

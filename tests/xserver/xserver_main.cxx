@@ -52,6 +52,9 @@ public:
         }
         setenv("DISPLAY", (":" + display).c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // No session bus belongs to this display: the toolkit must neither use the user's nor
+        // have one started for the display.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
         createApplicationObjects();
         Application->Initialize();
         platform::testing::DialogRecorder::instance().install();

@@ -8,6 +8,7 @@
 #include "platform/testing.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QWidget>
@@ -20,16 +21,17 @@ namespace {
 using platform::testing::pumpUntil;
 using xserver::clickAt;
 
-// Counts the mouse presses the toolkit delivers into one window.
-class PressCounter : public QObject {
+// Watches what the toolkit delivers: mouse presses into one window, and menus that open.
+class Watcher : public QObject {
 public:
-    explicit PressCounter(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
-    ~PressCounter() override { qApp->removeEventFilter(this); }
-    int presses = 0;
+    explicit Watcher(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~Watcher() override { qApp->removeEventFilter(this); }
+    int presses = 0, menusShown = 0;
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->window() == window_)
             ++presses;
+        if (event->type() == QEvent::Show && qobject_cast<QMenu*>(watched)) ++menusShown;
         return false;
     }
 
@@ -58,23 +60,35 @@ struct ModalWindows : xserver::ProgramOnScreen {
         return xserver::onScreen(control->widget(), control->widget()->rect().center());
     }
 
-    // Clicks the menu bar and two buttons of the main window; returns what reached it.
+    // Clicks two buttons and the menu bar of the main window; returns what reached it.
     struct Reached {
         bool menuOpened;
         int dataSetClicks, fieldClicks;
     };
-    Reached clickTheMainWindow(QWidget* barrierWindow) {
+    Reached clickTheMainWindow(QWidget* dialog) {
         int dataSetBefore = dataSetClicks, fieldBefore = fieldClicks;
+        Watcher watcher(dialog);
+        auto reached = [&] {
+            return Reached{watcher.menusShown > 0, dataSetClicks - dataSetBefore, fieldClicks - fieldBefore};
+        };
         EXPECT_TRUE(clickAt(centreOf(Form1->SpeedButton1)));
         EXPECT_TRUE(clickAt(centreOf(Form1->CONF2)));
         EXPECT_TRUE(clickAt(datei()));
-        bool menuOpened = pumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 1000);
+        if (dialog) {
+            // A last click into the dialog, which takes it: once it has arrived, so have those
+            // before it (a menu opened meanwhile would take it instead).
+            EXPECT_TRUE(clickAt(xserver::onScreen(dialog, QPoint(4, dialog->height() - 4))));
+            pumpUntil([&] { return watcher.presses > 0 || watcher.menusShown > 0; }, 5000);
+        } else {
+            pumpUntil(
+                [&] {
+                    Reached r = reached();
+                    return r.menuOpened && r.dataSetClicks > 0 && r.fieldClicks > 0;
+                },
+                5000);
+        }
         if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-        // A last click into a window that takes it: once it arrived, so had those before it.
-        PressCounter barrier(barrierWindow);
-        EXPECT_TRUE(clickAt(xserver::onScreen(barrierWindow, QPoint(4, barrierWindow->height() - 4))));
-        EXPECT_TRUE(pumpUntil([&] { return barrier.presses > 0; }, 5000));
-        return {menuOpened, dataSetClicks - dataSetBefore, fieldClicks - fieldBefore};
+        return reached();
     }
 };
 
@@ -112,7 +126,7 @@ TEST_F(ModalWindows, BlockTheMainWindowFromShowUntilClose) {
         EXPECT_EQ(whileModal.fieldClicks, 0);
 
         // Closed: the same clicks reach the main window again.
-        Reached afterwards = clickTheMainWindow(Form1->widget());
+        Reached afterwards = clickTheMainWindow(nullptr);
         EXPECT_TRUE(afterwards.menuOpened);
         EXPECT_EQ(afterwards.dataSetClicks, 1);
         EXPECT_EQ(afterwards.fieldClicks, 1);

@@ -234,26 +234,27 @@ void TWSocket::writable() {
     writeNotifier_->setEnabled(false);
 }
 
-void TWSocket::readable() {
-    if (state_ == wsBound) {
-        // One event per readiness; a handler that reads nothing hears again once it reads.
-        QObject* context = context_;
-        ReadEvent event;
-        ReadEvent* outer = readEvent_;
-        readEvent_ = &event;
-        if (OnDataAvailable) atBoundary([this] { OnDataAvailable(this, 0); });
-        readEvent_ = outer;
-        if (context == context_ && state_ == wsBound && !event.read) readNotifier_->setEnabled(false);
-        return;
-    }
-    if (state_ != wsConnected) return;
+// Runs OnDataAvailable once; false when the handler closed or replaced the socket.
+bool TWSocket::deliverDataEvent(ReadEvent& event) {
+    const TSocketState before = state_;
     QObject* context = context_;
-    ReadEvent event;
     ReadEvent* outer = readEvent_;
     readEvent_ = &event;
     if (OnDataAvailable) atBoundary([this] { OnDataAvailable(this, 0); });
     readEvent_ = outer;
-    if (context != context_ || state_ != wsConnected) return; // the handler closed the connection
+    return context == context_ && state_ == before;
+}
+
+void TWSocket::readable() {
+    if (state_ != wsBound && state_ != wsConnected) return;
+    ReadEvent event;
+    const bool datagrams = state_ == wsBound;
+    if (!deliverDataEvent(event)) return;
+    if (datagrams) {
+        // One event per readiness; a handler that reads nothing hears again once it reads.
+        if (!event.read) readNotifier_->setEnabled(false);
+        return;
+    }
     if (!event.read) {
         // Nothing taken: either the peer has gone, or the data waits until the handler reads.
         char probe;

@@ -64,6 +64,7 @@ private:
     void failAttempt(int error);
     void writable();
     void readable();
+    bool deliverDataEvent(ReadEvent& event);
     void lost(int error);
     void later(void (TWSocket::*step)(int), int error);
     void dropSocket();

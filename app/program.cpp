@@ -39,6 +39,9 @@ void createProgramWindows() {
     Application->CreateForm(Form17);
     Application->CreateForm(FNetzscan);
     Application->CreateForm(Form13);
+    // Form13 has just read the language file: what the start-up load built from the still
+    // empty message tables is built again, so the first screen shows the file's texts.
+    Form1->refreshTableTexts();
 }
 
 int runApplication() {

@@ -152,21 +152,16 @@ void TForm1::loadImageFile() {
         showConfigName();
 
         if (deviceImage[IMG_VARIANT] == ATM_VARIANT_CODE) {
-            Form9->Caption = posMessages[TXT_ATM_CAPTION];
-            POS1->Caption = posMessages[TXT_ATM_CAPTION];
-            Form9->Label1->Caption = posMessages[TXT_ATM_NUMBER_LABEL];
             Form9->FlatEdit3->MaxLength = 3;
             std::copy_n(deviceImage + IMG_ATM_POSITIONS, 4, atmPositions);
             std::copy_n(deviceImage + IMG_CURRENCY_CODE, 3, currencyCode);
             std::copy_n(deviceImage + IMG_CURRENCY_CODE, 3, currencyCodeLoaded);
             atmVariant = 1;
         } else {
-            Form9->Caption = posMessages[TXT_POS_CAPTION];
-            POS1->Caption = posMessages[TXT_POS_CAPTION];
-            Form9->Label1->Caption = posMessages[TXT_POS_NUMBER_LABEL];
             Form9->FlatEdit3->MaxLength = 2;
             atmVariant = 0;
         }
+        showPosVariantTexts();
 
         takeSetupValues(true);
         showHoldTimes();
@@ -179,6 +174,13 @@ void TForm1::loadImageFile() {
                                           : deviceImage[EXTENDED_POS_FLAG] == 1;
     Form9->SpeedButton3->Enabled = extended;
     takeNetmask();
+}
+
+void TForm1::showPosVariantTexts() {
+    const bool atm = atmVariant == 1;
+    Form9->Caption = posMessages[atm ? TXT_ATM_CAPTION : TXT_POS_CAPTION];
+    POS1->Caption = posMessages[atm ? TXT_ATM_CAPTION : TXT_POS_CAPTION];
+    Form9->Label1->Caption = posMessages[atm ? TXT_ATM_NUMBER_LABEL : TXT_POS_NUMBER_LABEL];
 }
 
 void TForm1::BINFile1Click(TObject*) {

@@ -157,6 +157,11 @@ public:
     void showInterfaceSettings();
     void showHoldTimes();
     void showConfigName();
+    // Everything the window shows from the message tables, built again: the configuration name,
+    // the POS/ATM variant captions of a loaded image, the cell hints and the status display. The
+    // start-up load of "default.vkm" runs before the language file fills the tables, so the
+    // program entry calls this once the file is read.
+    void refreshTableTexts();
 
     // --- configuration files and the device image ---
     void oeffnen1Click(TObject* sender);
@@ -164,6 +169,8 @@ public:
     void BINFile1Click(TObject* sender);
     bool writeImageFile(); // false when the file could not be written whole
     void loadImageFile();
+    // The POS dialog's caption and number label and the menu item POS1, by `atmVariant`.
+    void showPosVariantTexts();
     void unpackDeviceImage();
     void unpackExtendedSection();
 

@@ -35,3 +35,12 @@ void TForm1::showHoldTimes() {
 void TForm1::showConfigName() {
     GroupBox3->Caption = mainMessages[TXT_CONFIG_CAPTION] + configName + " ------- ";
 }
+
+void TForm1::refreshTableTexts() {
+    showConfigName();
+    // Without a loaded image the variant captions were never built and keep the file's texts.
+    if (imageLoaded == 1) showPosVariantTexts();
+    refreshCellHints();
+    showInterfaceSettings();
+    showHoldTimes();
+}

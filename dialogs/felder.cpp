@@ -119,8 +119,10 @@ void TForm2::SpeedButton2Click(TObject*) {
         config.fieldLength[i] = StrToIntDef(FlatEdit1->Text, 0);
         if (config.fieldLength[i] < 1) config.fieldLength[i] = maxFieldLength;
         config.fieldOffset[i] = StrToIntDef(FlatEdit2->Text, 0);
-        config.fieldConversion[i] = FlatComboBox1->ItemIndex;
-        config.fieldVarType[i] = FlatComboBox2->ItemIndex;
+        // A list that "language.txt" made shorter may have no item at the model's value: the
+        // value then stays as it is.
+        if (FlatComboBox1->ItemIndex >= 0) config.fieldConversion[i] = FlatComboBox1->ItemIndex;
+        if (FlatComboBox2->ItemIndex >= 0) config.fieldVarType[i] = FlatComboBox2->ItemIndex;
         config.fieldColumn[i] = StrToIntDef(Label2->Caption, 0);
         config.fieldRow[i] = StrToIntDef(Label4->Caption, 0);
         config.fieldDescription[i] = FlatEdit3->Text;

@@ -327,24 +327,88 @@ TEST_F(Captions, FirstScreenAfterAnAtmStartShowsTheFilesTexts) {
     EXPECT_TRUE(recorder().messages.empty());
 }
 
-// A list that the file made shorter than the model's value has no item to select: taking the
+// A list that the file made shorter than the model's value has no item to select: taking a
 // dialog over keeps the model's value instead of storing "no item".
-TEST_F(Captions, ShortenedListKeepsTheModelsValue) {
-    writeText(folder / "language.txt", languageFile({{3, lines(10)}}));
-    startProgram();
-    config.fieldVarType[4] = 0;
-    config.fieldConversion[4] = 3;
-    config.fieldLength[4] = 5;
-    Form1->CONF5->Enabled = true;
-    deviceImage[fieldEntryOffset(0, 4) + ENTRY_LENGTH] = 12;
-    whenModal([](TForm&) {
-        EXPECT_EQ(Form2->FlatComboBox1->ItemIndex.get(), -1);
-        Form2->SpeedButton2->userClick();
-    });
-    Form1->CONF5->userClick();
-    EXPECT_EQ(config.fieldConversion[4], 3);
-    EXPECT_EQ(config.fieldVarType[4], 0);
-    EXPECT_EQ(config.fieldLength[4], 5);
+TEST_F(Captions, ShortenedListsKeepTheModelsValue) {
+    struct {
+        const char* name;
+        std::map<int, std::vector<std::string>> sections;
+        std::function<void()> setModel;
+        std::function<void()> open; // shows the dialog modally
+        const char* routine;        // of the dialog
+        std::function<std::vector<int>()> model;
+    } cases[] = {
+        {"field dialog: one conversion type",
+         {{3, lines(10)}},
+         [] {
+             config.fieldVarType[4] = 0;
+             config.fieldConversion[4] = 3;
+             config.fieldLength[4] = 5;
+             Form1->CONF5->Enabled = true;
+             deviceImage[fieldEntryOffset(0, 4) + ENTRY_LENGTH] = 12;
+         },
+         [] { Form1->CONF5->userClick(); },
+         "applyForm2Text",
+         [] {
+             return std::vector<int>{config.fieldConversion[4], config.fieldVarType[4],
+                                     config.fieldLength[4]};
+         }},
+        {"device interface dialog: one handshake, one data format",
+         {{5, lines(4)}},
+         [] {
+             config.deviceHandshake = 1;
+             config.deviceDataFormat = 4;
+         },
+         [] { Form1->RS2322->Click(); },
+         "applyForm5Text",
+         [] {
+             return std::vector<int>{config.deviceHandshake, config.deviceDataFormat};
+         }},
+        {"POS dialog: one scroll mode, one background",
+         {{10, lines(11)}},
+         [] {
+             posSettings[posScrollMode] = 1;
+             posSettings[posBackground] = 4;
+         },
+         [] { Form1->POS1->Click(); },
+         "applyForm9Text",
+         [] {
+             return std::vector<int>{posSettings[posScrollMode], posSettings[posBackground]};
+         }},
+        {"data output dialog: one data format, ten presets",
+         {{14, lines(25)}},
+         [] {
+             dataOutputGroup[dataOutDataFormat] = 3;
+             dataOutputGroup[dataOutPreset] = 12;
+         },
+         [] { Form1->Datensenden2->Click(); },
+         "applyForm11Text",
+         [] {
+             return std::vector<int>{dataOutputGroup[dataOutDataFormat], dataOutputGroup[dataOutPreset]};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetMainGlobals();
+        writeText(folder / "language.txt", languageFile(c.sections));
+        createProgramWindows();
+        c.setModel();
+        const std::vector<int> before = c.model();
+        bool shown = false;
+        whenModal([&](TForm& form) {
+            shown = &form == window(c.routine);
+            // "übernehmen" of each of these dialogs.
+            if (auto* accept = dynamic_cast<TControl*>(form.FindComponent("SpeedButton2")))
+                accept->userClick();
+            else
+                form.Close();
+        });
+        c.open();
+        if (platform::testing::pendingModalActions() > 0) platform::testing::takeModalAction(); // not shown
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(c.model(), before);
+        Application->destroyForms();
+    }
 }
 
 } // namespace

@@ -71,7 +71,7 @@ SECTIONS = [
     ("[Meldungen Hauptfenster]", [  # mainMessages
         ("TXT_PORT_SETUP_FAILED", "Die serielle Schnittstelle konnte nicht geöffnet werden !"),
         ("TXT_IMAGE_SIZE_OPEN", "Die BIN-Datei der Konfiguration hat nicht die Größe von 16512 Bytes !"),
-        ("TXT_CONFIG_CAPTION", " ZV - Schnittstelle ------- "),
+        ("TXT_CONFIG_CAPTION", " ------- "),
         ("TXT_IMAGE_SIZE_BIN", "Die gewählte BIN-Datei hat nicht die Größe von 16512 Bytes !"),
         ("TXT_PROGRAM_PORT_FAILED", "Programmieren: die serielle Schnittstelle kann nicht geöffnet werden !"),
         ("TXT_PROGRAM_CAPTION", "Programmierung"),

@@ -270,7 +270,7 @@ TEST_F(Captions, ShippedFileGivesEveryControlItsDesignedText) {
     const std::map<std::pair<String, String>, String> fromFile = {
         {{"applyForm15Text", ""}, "Verbindung"},
         {{"applyForm16Text", ""}, "Monitor"},
-        {{"applyForm1Text", "GroupBox3"}, " ZV - Schnittstelle ------- default.bin ------- "},
+        {{"applyForm1Text", "GroupBox3"}, " ------- default.bin ------- "},
     };
     for (const WindowCaptions& w : captionWindows()) {
         for (std::size_t i = 0; i < w.targets.size(); ++i) {
@@ -316,7 +316,7 @@ TEST_F(Captions, FirstScreenAfterAnAtmStartShowsTheFilesTexts) {
     startProgram();
     ASSERT_EQ(imageLoaded, 1);
     EXPECT_EQ(atmVariant, 1);
-    EXPECT_EQ(Form1->GroupBox3->Caption.get(), " ZV - Schnittstelle ------- default.vkm ------- ");
+    EXPECT_EQ(Form1->GroupBox3->Caption.get(), " ------- default.vkm ------- ");
     EXPECT_EQ(Form1->POS1->Caption.get(), "ATM");
     EXPECT_EQ(Form9->Caption.get(), "ATM");
     EXPECT_EQ(Form9->Label1->Caption.get(), "W\xE4hrung:");

@@ -133,7 +133,8 @@ TEST_F(Captions, EveryTargetNamesAControlOfItsKind) {
         EXPECT_EQ(unresolved, "") << "lines whose name is no control of their kind";
         // Lines 0 .. last, none left out.
         EXPECT_EQ(indexes.size(), std::size_t(*indexes.rbegin() + 1));
-        EXPECT_EQ(*indexes.begin(), 0u) << "line 0 is the window's caption";
+        EXPECT_EQ(w.targets[0].index, 0u);
+        EXPECT_EQ(String(w.targets[0].control), "") << "line 0 is the window's caption";
     }
 }
 

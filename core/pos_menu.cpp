@@ -15,15 +15,21 @@ String currencyText() {
     return String(currencyCode, strnlen(currencyCode, sizeof currencyCode));
 }
 
+// A list with nothing selected keeps the model's value: a 1-based value of 0 shows as no
+// selection, and "language.txt" may have made a list shorter than the value.
+void takeListValue(int setting, const TComboBox* list, int base) {
+    if (list->ItemIndex >= 0) posSettings[setting] = std::uint8_t(list->ItemIndex + base);
+}
+
 void takeOverPosSettings() {
     // The dialog let only 0..99 through.
     posSettings[posRegisterNo] = std::uint8_t(StrToInt(Form9->FlatEdit3->Text));
-    posSettings[posFirstLine] = std::uint8_t(Form9->FlatComboBox1->ItemIndex + 1);
-    posSettings[posLineCount] = std::uint8_t(Form9->FlatComboBox2->ItemIndex + 1);
-    posSettings[posScrollMode] = std::uint8_t(Form9->FlatComboBox3->ItemIndex);
-    posSettings[posBackground] = std::uint8_t(Form9->FlatComboBox4->ItemIndex);
-    posSettings[posTransparency] = std::uint8_t(Form9->FlatComboBox5->ItemIndex + 1);
-    posSettings[posColour] = std::uint8_t(Form9->FlatComboBox6->ItemIndex);
+    takeListValue(posFirstLine, Form9->FlatComboBox1, 1);
+    takeListValue(posLineCount, Form9->FlatComboBox2, 1);
+    takeListValue(posScrollMode, Form9->FlatComboBox3, 0);
+    takeListValue(posBackground, Form9->FlatComboBox4, 0);
+    takeListValue(posTransparency, Form9->FlatComboBox5, 1);
+    takeListValue(posColour, Form9->FlatComboBox6, 0);
 }
 
 void takeOverAtmSettings() {

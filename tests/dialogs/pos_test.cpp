@@ -79,7 +79,7 @@ TEST_F(PosDialog, PosLayoutTakesOverWhatPassesItsChecks) {
         bool rowsMessage;
         std::vector<int> after;
     } cases[] = {
-        // A first line of 0 shows no selection and comes back as 0 (-1 + 1).
+        // A first line of 0 shows no selection and stays 0.
         {"defaults", {1, 0, 1, 1, 0, 0, 0}, nullptr, true, false, {1, 0, 1, 1, 0, 0, 0}},
         {"first line 10, 7 lines: ends on line 16",
          {1, 10, 7, 0, 4, 7, 7},
@@ -98,13 +98,14 @@ TEST_F(PosDialog, PosLayoutTakesOverWhatPassesItsChecks) {
         {"a negative register is refused", {7, 1, 1, 1, 0, 1, 0}, "-5", false, false, {7, 1, 1, 1, 0, 1, 0}},
         {"letters are refused", {7, 1, 1, 1, 0, 1, 0}, "ab", false, false, {7, 1, 1, 1, 0, 1, 0}},
         {"an empty register is refused", {7, 1, 1, 1, 0, 1, 0}, "", false, false, {7, 1, 1, 1, 0, 1, 0}},
-        // Values outside the lists show no selection and come back as what no selection means.
+        // Values outside the lists show no selection, and a list with nothing selected keeps
+        // the model's value.
         {"values outside the lists",
          {1, 17, 200, 2, 5, 8, 8},
          nullptr,
          true,
          false,
-         {1, 0, 0, 255, 255, 0, 255}},
+         {1, 17, 200, 2, 5, 8, 8}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -167,7 +167,10 @@ void TForm11::SpeedButton2Click(TObject*) {
         dataOutputGroup[dataOutDataFormat] = std::uint8_t(FlatComboBox2->ItemIndex);
 
     if (!FlatCheckBox2->Checked) {
-        dataOutputGroup[dataOutPreset] = std::uint8_t(FlatComboBox1->ItemIndex + 1);
+        // Without a selection the model's preset stays, like the lists above: "language.txt"
+        // may list fewer presets than the model's; coming from "Individual" it stays 0.
+        if (FlatComboBox1->ItemIndex >= 0)
+            dataOutputGroup[dataOutPreset] = std::uint8_t(FlatComboBox1->ItemIndex + 1);
         for (int k = 0; k < 5; ++k) {
             dataOutputGroup[dataOutPrefix + k] = 0;
             dataOutputGroup[dataOutSuffix + k] = 0;

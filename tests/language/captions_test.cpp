@@ -247,12 +247,58 @@ TEST_F(Captions, LinesReachTheirControls) {
     }
 }
 
-// The windows' targets as they stand, by routine and target position in its table.
+// Every line of every window section, each with a text of its own, reaches its target: the
+// routines take their own window's table, and every kind of target is set. A target that two
+// lines reach shows the later one.
+TEST_F(Captions, EveryLineReachesItsTarget) {
+    const std::map<String, int> sectionOf = {
+        {"applyForm1Text", 1},   {"applyForm2Text", 3},   {"applyForm4Text", 4},   {"applyForm5Text", 5},
+        {"applyForm6Text", 6},   {"applyForm7Text", 7},   {"applyForm8Text", 8},   {"applyForm9Text", 10},
+        {"applyForm10Text", 12}, {"applyForm11Text", 14}, {"applyForm12Text", 16}, {"applyForm14Text", 17},
+        {"applyForm15Text", 19}, {"applyForm16Text", 21}, {"applyForm17Text", 22}, {"applyNetzscanText", 24}};
+    auto text = [](int section, unsigned k) {
+        return "s" + std::to_string(section) + "k" + std::to_string(k);
+    };
+    std::map<int, std::vector<std::string>> sections;
+    for (const WindowCaptions& w : captionWindows()) {
+        const int s = sectionOf.at(w.routine);
+        for (const CaptionTarget& t : w.targets)
+            if (sections[s].size() <= t.index) sections[s].resize(t.index + 1);
+        for (unsigned k = 0; k < sections[s].size(); ++k) sections[s][k] = text(s, k);
+    }
+    writeText(folder / "language.txt", languageFile(sections));
+    startProgram();
+
+    // The status display is built again after the file: its value and the configuration name win.
+    const std::set<std::pair<String, String>> rebuilt = {{"applyForm1Text", "Label21"},
+                                                         {"applyForm1Text", "GroupBox3"}};
+    for (const WindowCaptions& w : captionWindows()) {
+        const int s = sectionOf.at(w.routine);
+        for (const CaptionTarget& t : w.targets) {
+            if (rebuilt.count({w.routine, t.control})) continue;
+            unsigned last = t.index;
+            for (const CaptionTarget& u : w.targets)
+                if (u.kind == t.kind && String(u.control) == t.control && u.item == t.item)
+                    last = std::max(last, u.index);
+            EXPECT_EQ(shownBy(w.window(), t), text(s, last))
+                << w.routine << " line " << t.index << " " << t.control;
+        }
+    }
+}
+
+// The windows' targets as they stand, by routine and target position in its table; a list
+// item with the length of its list, so that a file that drops designed items shows.
 std::map<std::pair<String, std::size_t>, String> allShown() {
     std::map<std::pair<String, std::size_t>, String> shown;
     for (const WindowCaptions& w : captionWindows())
-        for (std::size_t i = 0; i < w.targets.size(); ++i)
-            shown[{w.routine, i}] = shownBy(w.window(), w.targets[i]);
+        for (std::size_t i = 0; i < w.targets.size(); ++i) {
+            const CaptionTarget& t = w.targets[i];
+            String text = shownBy(w.window(), t);
+            if (auto* box = dynamic_cast<TComboBox*>(w.window()->FindComponent(t.control));
+                box && t.kind == CaptionKind::List)
+                text += " (of " + IntToStr(box->Items.Count()) + ")";
+            shown[{w.routine, i}] = text;
+        }
     return shown;
 }
 

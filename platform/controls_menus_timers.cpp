@@ -9,9 +9,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 
 using namespace platform;
@@ -171,10 +174,31 @@ bool TOpenDialog::Execute() {
                                          : (FileName.find('/') == String::npos && !InitialDir.empty()
                                                 ? InitialDir + "/" + FileName
                                                 : FileName));
-    QString chosen = save_ ? QFileDialog::getSaveFileName(nullptr, toQ(Title), start, filters, &selected)
-                           : QFileDialog::getOpenFileName(nullptr, toQ(Title), start, filters, &selected);
+    // The toolkit's own dialog, as its static helpers build it, but with the size, type and date
+    // columns as wide as their texts (their fixed widths cut "Verzeichnis" and the date short).
+    QFileDialog dialog(nullptr, toQ(Title));
+    dialog.setAcceptMode(save_ ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save_ ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilter(filters);
+    if (!selected.isEmpty()) dialog.selectNameFilter(selected);
+    const QFileInfo startInfo(start);
+    if (start.isEmpty() || startInfo.isDir()) {
+        if (!start.isEmpty()) dialog.setDirectory(start);
+    } else {
+        dialog.setDirectory(startInfo.absolutePath());
+        dialog.selectFile(startInfo.fileName());
+    }
+    if (auto* details = dialog.findChild<QTreeView*>("treeView")) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    const QString chosen = dialog.selectedFiles().first();
     if (chosen.isEmpty()) return false;
     FileName = fromQ(chosen);
-    FilterIndex = int(list.indexOf(selected)) + 1;
+    FilterIndex = int(list.indexOf(dialog.selectedNameFilter())) + 1;
     return true;
 }

@@ -105,12 +105,12 @@ TFormCOMSetup::TFormCOMSetup(TComponent* owner) : TForm(owner) {
     Name = "FormCOMSetup";
     Caption = "Einstellungen";
     BorderStyle = bsDialog;
-    ClientWidth = 372;
+    ClientWidth = 388;
     ClientHeight = 292;
 
     const ControlBuilder b(this);
     LabelPort = b.add<TLabel>("LabelPort", "&Schnittstelle", 12, 16, 90, 16);
-    ComboBoxPort = listCombo(b, "ComboBoxPort", 110, 12, 250);
+    ComboBoxPort = listCombo(b, "ComboBoxPort", 110, 12, 266);
 
     GroupBoxFormat = b.add<TGroupBox>("GroupBoxFormat", " Format ", 8, 44, 176, 136);
     const ControlBuilder format = b.inside(GroupBoxFormat);
@@ -123,22 +123,23 @@ TFormCOMSetup::TFormCOMSetup(TComponent* owner) : TForm(owner) {
     LabelStop = format.add<TLabel>("LabelStop", "St&oppbits", 8, 108, 90, 16);
     ComboBoxStop = listCombo(format, "ComboBoxStop", 88, 104, 80);
 
-    GroupBoxHandshake = b.add<TGroupBox>("GroupBoxHandshake", " Handshake ", 192, 44, 172, 136);
+    GroupBoxHandshake = b.add<TGroupBox>("GroupBoxHandshake", " Handshake ", 192, 44, 188, 136);
     const ControlBuilder handshake = b.inside(GroupBoxHandshake);
     CheckBoxRTSCTS = handshake.add<TCheckBox>("CheckBoxRTSCTS", "RTS/CTS-Handshake", 8, 24, 156, 20);
     CheckBoxDTRDSR = handshake.add<TCheckBox>("CheckBoxDTRDSR", "D&TR/DSR-Handshake", 8, 56, 156, 20);
     CheckBoxSoft = handshake.add<TCheckBox>("CheckBoxSoft", "&XOn/XOff-Protokoll", 8, 88, 156, 20);
 
-    GroupBoxBuffer = b.add<TGroupBox>("GroupBoxBuffer", " Übertragungspuffer "_cp, 8, 188, 356, 60);
+    GroupBoxBuffer = b.add<TGroupBox>("GroupBoxBuffer", " Übertragungspuffer "_cp, 8, 188, 372, 60);
     const ControlBuilder buffer = b.inside(GroupBoxBuffer);
-    LabelBufR = buffer.add<TLabel>("LabelBufR", "&Empfangspuffer", 8, 26, 90, 16);
-    EditBufR = buffer.add<TEdit>("EditBufR", 104, 22, 64, 22);
+    // Each label keeps a gap before its edit; the edits hold up to seven digits (2^20).
+    LabelBufR = buffer.add<TLabel>("LabelBufR", "&Empfangspuffer", 8, 26, 100, 16);
+    EditBufR = buffer.add<TEdit>("EditBufR", 112, 22, 60, 22);
     EditBufR->ReadOnly = true;
-    UpDown1 = buffer.add<TUpDown>("UpDown1", 168, 22, 17, 22);
-    LabelBufT = buffer.add<TLabel>("LabelBufT", "Se&ndepuffer", 192, 26, 90, 16);
-    EditBufT = buffer.add<TEdit>("EditBufT", 268, 22, 64, 22);
+    UpDown1 = buffer.add<TUpDown>("UpDown1", 172, 22, 17, 22);
+    LabelBufT = buffer.add<TLabel>("LabelBufT", "Se&ndepuffer", 202, 26, 82, 16);
+    EditBufT = buffer.add<TEdit>("EditBufT", 288, 22, 60, 22);
     EditBufT->ReadOnly = true;
-    UpDown2 = buffer.add<TUpDown>("UpDown2", 332, 22, 17, 22);
+    UpDown2 = buffer.add<TUpDown>("UpDown2", 348, 22, 17, 22);
     for (TUpDown* upDown : {UpDown1, UpDown2}) {
         upDown->Min = 4;
         upDown->Max = 20;
@@ -146,10 +147,10 @@ TFormCOMSetup::TFormCOMSetup(TComponent* owner) : TForm(owner) {
         upDown->Wrap = false;
     }
 
-    ButtonOk = b.add<TButton>("ButtonOk", "&Ok", 196, 258, 80, 26);
+    ButtonOk = b.add<TButton>("ButtonOk", "&Ok", 212, 258, 80, 26);
     ButtonOk->ModalResult = mrOk;
     ButtonOk->Default = true;
-    ButtonAbort = b.add<TButton>("ButtonAbort", "&Abbrechen", 284, 258, 80, 26);
+    ButtonAbort = b.add<TButton>("ButtonAbort", "&Abbrechen", 300, 258, 80, 26);
     ButtonAbort->ModalResult = mrCancel;
     ButtonAbort->Cancel = true;
 

@@ -30,12 +30,13 @@ TFNetzscan::TFNetzscan(TComponent* owner) : TForm(owner) {
     StringGrid1->ScrollBars = ssVertical;
     GroupBox2 = b.add<TGroupBox>("GroupBox2", " Netzwerksuche ", 8, 174, 487, 58);
     ControlBuilder search = b.inside(GroupBox2);
-    FlatButton8 = search.add<TFlatButton>("FlatButton8", "Liste aktualisieren", 8, 20, 120, 28);
-    FlatButton5 = search.add<TFlatSpeedButton>("FlatButton5", "Adresse editieren", 134, 20, 112, 28);
+    // Wide enough that each caption keeps a margin inside its button.
+    FlatButton8 = search.add<TFlatButton>("FlatButton8", "Liste aktualisieren", 8, 20, 128, 28);
+    FlatButton5 = search.add<TFlatSpeedButton>("FlatButton5", "Adresse editieren", 142, 20, 120, 28);
     FlatButton5->GroupIndex = 2;
     FlatButton5->AllowAllUp = true;
-    FlatButton6 = search.add<TFlatButton>("FlatButton6", "Adresse senden", 252, 20, 104, 28);
-    FlatButton2 = search.add<TFlatButton>("FlatButton2", "Adresse übernehmen"_cp, 252, 20, 104, 28);
+    FlatButton6 = search.add<TFlatButton>("FlatButton6", "Adresse senden", 268, 20, 112, 28);
+    FlatButton2 = search.add<TFlatButton>("FlatButton2", "Adresse übernehmen"_cp, 268, 20, 112, 28);
     FlatButton2->Visible = false;
     FlatButton1 = search.add<TFlatButton>("FlatButton1", "Schließen"_cp, 386, 20, 93, 28);
     Label1 = b.label("Label1", "Scanne Netzwerk !!!", 12, 236);

@@ -41,7 +41,8 @@ TForm9::TForm9(TComponent* owner) : TForm(owner) {
 
     ControlBuilder b(this);
     Label1 = b.label("Label1", "Kassen Nr.:", 16, 16);
-    FlatEdit3 = b.add<TFlatEdit>("FlatEdit3", 110, 12, 40, 21);
+    // Wide enough for a three-letter currency code of wide capitals ("WWW") in the ATM layout.
+    FlatEdit3 = b.add<TFlatEdit>("FlatEdit3", 110, 12, 50, 21);
     FlatEdit3->MaxLength = 2;
     FlatEdit3->Text = "1";
     FlatComboBox1 = hiddenList(b, "FlatComboBox1", 110, 100, oneToSixteen());

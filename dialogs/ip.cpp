@@ -31,10 +31,9 @@ TForm8::TForm8(TComponent* owner) : TForm(owner) {
         e->MaxLength = 3;
         return e;
     };
+    // Framed like every other dialog's buttons: flat ones read as plain text until hovered.
     SpeedButton1 = b.add<TSpeedButton>("SpeedButton1", "abbrechen", 16, 116, 100, 25);
-    SpeedButton1->Flat = true;
     SpeedButton2 = b.add<TSpeedButton>("SpeedButton2", "übernehmen"_cp, 144, 116, 100, 25);
-    SpeedButton2->Flat = true;
     // The address in one row, left to right in octet order; the mask below, the port last.
     FlatEdit3 = octet("FlatEdit3", 172, 12);
     FlatEdit3->TabOrder = 2;

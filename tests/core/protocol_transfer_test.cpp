@@ -131,12 +131,19 @@ TEST_F(ProtocolTransfer, ProgrammingSendsTwoFramesAnd258BlocksOfTheModelsImage) 
     put(0x10, {'K', 'a', 's', 's', 'e', ' ', '1', '.', 'v', 'k', 'm', 0}); // +0x1c.. keep theirs
     put(0x20,
         {0x98, 10, 0, 0, 1, 'P', 1, 2, 3, 2, 'a', 'b', 'c', 'd', 'e', 3, 'v', 'w', 'x', 'y', 'z', 4, 5, 7});
-    bool sameMinute = after.minute == before.minute;
-    TLocalTime t = sameMinute ? before : after;
-    put(0x3a, {t.day, t.month, t.year % 100, t.hour, t.minute});
     put(0x40, {'N', 1, 1, 44, 7, 2, 9});
     put(0x4b, {1, 12, 1, 3, 4, 2, 5, 6, 192, 168, 1, 50, 47, 12});
-    EXPECT_EQ(sim().setupBlock(), expected);
+    // The programming time is stamped at some moment of the run: a minute may turn meanwhile.
+    auto stampedAt = [&](const TLocalTime& t) {
+        Bytes b = expected;
+        const int stamp[] = {t.day, t.month, t.year % 100, t.hour, t.minute};
+        for (int k = 0; k < 5; ++k) b[std::size_t(0x3a + k)] = std::uint8_t(stamp[k]);
+        return b;
+    };
+    const Bytes got = sim().setupBlock();
+    if (got != stampedAt(after)) {
+        EXPECT_EQ(got, stampedAt(before));
+    }
 
     // The image: only the fields the model owns changed.
     Bytes want = loaded;

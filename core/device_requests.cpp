@@ -1,5 +1,6 @@
 // The device requests besides programming: each opens the serial port, sets the operation's
 // state, and sends the first frame; the receive side takes it from there.
+#include "core/file_io.h"
 #include "core/main.h"
 #include "core/protocol.h"
 
@@ -16,10 +17,11 @@
 
 namespace {
 
-// Opens a file the request sends, without any line-end translation, and takes its length.
+// Opens a file the request sends, without any line-end translation, and takes its length. Only
+// a regular file is opened: a FIFO would hold the window until something writes to it.
 bool openRequestFile(const String& path, std::ifstream& file, long long& size) {
-    file.open(platform::nativePath(path), std::ios::binary);
-    if (!file) return false;
+    openForReading(file, path);
+    if (!file.is_open()) return false;
     file.seekg(0, std::ios::end);
     size = file.tellg();
     file.seekg(0, std::ios::beg);

@@ -12,8 +12,15 @@
 
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testsupport;
 using namespace std::chrono_literals;
@@ -243,6 +250,42 @@ TEST_F(ProtocolRequests, FirmwareFileSizesDecideThePages) {
         EXPECT_FALSE(Form1->Serial1->Active);
         EXPECT_TRUE(ProtocolSetup::messageTexts().empty());
     }
+}
+
+// A FIFO (or any file that is no regular file) picked in the file dialog is refused like a
+// file that cannot be opened: opening it to read would wait for a writer, with the window frozen.
+TEST_F(ProtocolRequests, UploadFilesThatAreNoRegularFilesAreRefusedWithoutWaiting) {
+    struct Case {
+        const char* what;
+        TMenuItem* item;
+    } cases[] = {{"character set", Form1->Zeichensatzladen1}, {"firmware", Form1->Firmware1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string fifo = (std::filesystem::current_path() / "upload.fifo").string();
+        std::filesystem::remove(fifo);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        // Should the click hang in the open, a writer comes after a while and lets it go on.
+        std::atomic<bool> clicked{false}, readerWaited{false};
+        std::thread rescue([&] {
+            for (int i = 0; i < 40 && !clicked; ++i) std::this_thread::sleep_for(50ms);
+            if (clicked) return;
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                readerWaited = true;
+                ::close(fd);
+            }
+        });
+        ProtocolSetup::recorder().answerNextFileDialog(fifo);
+        c.item->Click();
+        clicked = true;
+        rescue.join();
+        EXPECT_FALSE(readerWaited) << "the click waited for a writer";
+        EXPECT_FALSE(Form1->Serial1->Active);
+        EXPECT_EQ(deviceJob, JOB_IDLE);
+        std::filesystem::remove(fifo);
+    }
+    idle(50);
+    EXPECT_TRUE(sim().receivedBytes().empty());
 }
 
 } // namespace

@@ -4,13 +4,16 @@
 #include "platform/dialogs.h"
 #include "platform/sysutils.h"
 
+#include <array>
+
 namespace {
 
-// Four octet fields in a row, 40 pixels apart.
-void octetRow(const ControlBuilder& b, const char* const names[4], TFlatEdit* edits[4], int left, int top) {
+// Four octet fields in a row, 40 pixels apart, named FlatEdit<first> to FlatEdit<first + 3>.
+void octetRow(const ControlBuilder& b, int first, std::array<TFlatEdit**, 4> edits, int left, int top) {
     for (int k = 0; k < 4; ++k) {
-        edits[k] = b.add<TFlatEdit>(names[k], left + 40 * k, top, 34, 21);
-        edits[k]->MaxLength = 3;
+        TFlatEdit* e = b.add<TFlatEdit>("FlatEdit" + IntToStr(first + k), left + 40 * k, top, 34, 21);
+        e->MaxLength = 3;
+        *edits[std::size_t(k)] = e;
     }
 }
 
@@ -28,10 +31,7 @@ TForm14::TForm14(TComponent* owner) : TForm(owner) {
     GroupBox1 = b.add<TGroupBox>("GroupBox1", " Source ", 8, 8, 414, 196);
     ControlBuilder source = b.inside(GroupBox1);
     Label2 = source.label("Label2", "IP", 12, 28);
-    TFlatEdit* sourceIp[4];
-    const char* const sourceNames[4] = {"FlatEdit1", "FlatEdit2", "FlatEdit3", "FlatEdit4"};
-    octetRow(source, sourceNames, sourceIp, 72, 24);
-    FlatEdit1 = sourceIp[0], FlatEdit2 = sourceIp[1], FlatEdit3 = sourceIp[2], FlatEdit4 = sourceIp[3];
+    octetRow(source, 1, {&FlatEdit1, &FlatEdit2, &FlatEdit3, &FlatEdit4}, 72, 24);
     Label7 = source.label("Label7", "/", 234, 28);
     FlatEdit12 = source.add<TFlatEdit>("FlatEdit12", 246, 24, 28, 21);
     FlatEdit12->MaxLength = 2;
@@ -41,11 +41,7 @@ TForm14::TForm14(TComponent* owner) : TForm(owner) {
     // Five characters, so that the highest port the check admits can be typed.
     FlatEdit5->MaxLength = 5;
     Label8 = source.label("Label8", "Gateway", 12, 84);
-    TFlatEdit* gatewayEdits[4];
-    const char* const gatewayNames[4] = {"FlatEdit13", "FlatEdit14", "FlatEdit15", "FlatEdit16"};
-    octetRow(source, gatewayNames, gatewayEdits, 72, 80);
-    FlatEdit13 = gatewayEdits[0], FlatEdit14 = gatewayEdits[1], FlatEdit15 = gatewayEdits[2],
-    FlatEdit16 = gatewayEdits[3];
+    octetRow(source, 13, {&FlatEdit13, &FlatEdit14, &FlatEdit15, &FlatEdit16}, 72, 80);
     RadioGroup1 = source.list<TRadioGroup>("RadioGroup1", 12, 112, 120, 72, {"Client", "Server"});
     RadioGroup1->ItemIndex = 0;
     RadioGroup2 = source.list<TRadioGroup>("RadioGroup2", 140, 112, 120, 72, {"Udp", "Tcp/Ip"});
@@ -61,10 +57,7 @@ TForm14::TForm14(TComponent* owner) : TForm(owner) {
     GroupBox2 = b.add<TGroupBox>("GroupBox2", " Target ", 8, 212, 414, 84);
     ControlBuilder target = b.inside(GroupBox2);
     Label5 = target.label("Label5", "IP", 12, 28);
-    TFlatEdit* targetIp[4];
-    const char* const targetNames[4] = {"FlatEdit6", "FlatEdit7", "FlatEdit8", "FlatEdit9"};
-    octetRow(target, targetNames, targetIp, 72, 24);
-    FlatEdit6 = targetIp[0], FlatEdit7 = targetIp[1], FlatEdit8 = targetIp[2], FlatEdit9 = targetIp[3];
+    octetRow(target, 6, {&FlatEdit6, &FlatEdit7, &FlatEdit8, &FlatEdit9}, 72, 24);
     Label4 = target.label("Label4", "Port", 12, 56);
     FlatEdit10 = target.add<TFlatEdit>("FlatEdit10", 72, 52, 54, 21);
     FlatEdit10->MaxLength = 5;

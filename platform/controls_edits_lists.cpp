@@ -360,18 +360,28 @@ void TRadioGroup::syncWidget(PropId id) {
     if (id == PropId::Caption)
         g->setTitle(plainCaption(Caption));
     else if (id == PropId::Items || id == PropId::ItemIndex) {
-        for (QRadioButton* b : g->findChildren<QRadioButton*>()) delete b;
-        int rows = (Items.Count() + std::max(Columns, 1) - 1) / std::max(Columns, 1);
-        int columnWidth = (Width - 16) / std::max(Columns, 1);
-        int rowHeight = rows ? std::max(18, (Height - 24) / rows) : 18;
-        for (int i = 0; i < Items.Count(); ++i) {
-            auto* b = new QRadioButton(toQ(Items[i]), g);
+        // The buttons stay while the group lives: choosing an item only checks it, so the focus stays
+        // on the chosen button and the buttons keep their place in the tab order.
+        QList<QRadioButton*> buttons = g->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+        while (buttons.size() > Items.Count()) delete buttons.takeLast();
+        while (buttons.size() < Items.Count()) {
+            auto* b = new QRadioButton(g);
             b->setAutoExclusive(false);
-            b->setChecked(i == ItemIndex);
-            b->setGeometry(8 + (i / std::max(rows, 1)) * columnWidth,
-                           18 + (i % std::max(rows, 1)) * rowHeight, columnWidth, rowHeight);
-            b->show();
+            const int i = int(buttons.size());
             QObject::connect(b, &QRadioButton::clicked, g, [this, i] { atBoundary([&] { userSelect(i); }); });
+            if (!buttons.isEmpty()) QWidget::setTabOrder(buttons.last(), b);
+            b->show();
+            buttons.append(b);
+        }
+        const int columns = std::max(Columns, 1);
+        const int rows = std::max((Items.Count() + columns - 1) / columns, 1);
+        const int columnWidth = (Width - 16) / columns;
+        const int rowHeight = std::max(18, (Height - 24) / rows);
+        for (int i = 0; i < Items.Count(); ++i) {
+            QRadioButton* b = buttons[i];
+            b->setText(toQ(Items[i]));
+            b->setChecked(i == ItemIndex);
+            b->setGeometry(8 + (i / rows) * columnWidth, 18 + (i % rows) * rowHeight, columnWidth, rowHeight);
         }
     } else
         TControl::syncWidget(id);

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -268,7 +269,8 @@ public:
     UpDownWidget(QWidget* parent, TUpDown* control) : QWidget(parent) {
         setFocusPolicy(Qt::StrongFocus);
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
+        // Room around the arrows for the focus frame.
+        layout->setContentsMargins(2, 2, 2, 2);
         layout->setSpacing(0);
         for (TUDBtnType direction : {btNext, btPrev}) {
             auto* b = new QToolButton(this);
@@ -284,6 +286,12 @@ public:
     }
 
 protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!hasFocus()) return;
+        QPainter painter(this);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
     void keyPressEvent(QKeyEvent* event) override {
         // The key-down rule has stepped already (see TUpDown::defaultKeyDown).
         int key = event->key();

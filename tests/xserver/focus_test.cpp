@@ -10,6 +10,8 @@
 #include "serial/SerAddons.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QImage>
 #include <QRadioButton>
 #include <QWidget>
 
@@ -77,6 +79,41 @@ TEST_F(KeyboardFocus, ChoosingARadioGroupItemKeepsTheFocusOnIt) {
         Form11->SpeedButton1->userClick();
     });
     Form1->Datensenden2->Click();
+    EXPECT_TRUE(ran);
+}
+
+// The port dialog: Alt with a label's letter focuses the control beside the label, and changes
+// no value. Tab on to an up-down shows that it has the focus.
+TEST_F(KeyboardFocus, LabelLettersFocusTheirControlsAndAFocusedUpDownShowsIt) {
+    bool ran = false;
+    whenModal([&](TForm& dialog) {
+        ran = true;
+        ASSERT_TRUE(onScreen(dialog));
+        TFormCOMSetup* f = FormCOMSetup;
+        f->ComboBoxPort->SetFocus();
+        ASSERT_TRUE(pumpUntil([&] { return focusedControl() == f->ComboBoxPort; }, 5000));
+        const int parity = f->ComboBoxParity->ItemIndex, baudrate = f->ComboBoxBaudrate->ItemIndex;
+        struct {
+            const char* key;
+            TWinControl* focused;
+        } letters[] = {{"alt+p", f->ComboBoxParity},  {"alt+b", f->ComboBoxBaudrate},
+                       {"alt+d", f->ComboBoxDatabit}, {"alt+s", f->ComboBoxPort},
+                       {"alt+n", f->EditBufT},        {"alt+e", f->EditBufR}};
+        for (const auto& letter : letters) {
+            SCOPED_TRACE(letter.key);
+            ASSERT_TRUE(keys({letter.key}));
+            EXPECT_TRUE(pumpUntil([&] { return focusedControl() == letter.focused; }, 5000));
+        }
+        EXPECT_EQ(f->ComboBoxParity->ItemIndex.get(), parity);
+        EXPECT_EQ(f->ComboBoxBaudrate->ItemIndex.get(), baudrate);
+
+        const QImage unfocused = f->UpDown1->widget()->grab().toImage();
+        ASSERT_TRUE(keys({"Tab"}));
+        ASSERT_TRUE(pumpUntil([&] { return focusedControl() == f->UpDown1; }, 5000));
+        EXPECT_NE(f->UpDown1->widget()->grab().toImage(), unfocused);
+        f->ButtonAbort->Click();
+    });
+    Form1->Einstellungen1->Click();
     EXPECT_TRUE(ran);
 }
 

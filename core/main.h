@@ -34,8 +34,8 @@ public:
     TMenuItem* Halte1;            // "Haltezeiten" (invisible)
     TMenuItem* RS2322;            // "RS232"
     TMenuItem* IPAdresse1;        // "&IP Adresse"
-    TMenuItem* POS1;              // "&POS"
-    TMenuItem* zrf1;              // "&ZV"
+    TMenuItem* POS1;              // "&POS         "
+    TMenuItem* zrf1;              // "&ZV   "
     TMenuItem* BINFile1;          // "BIN - File..." (invisible, disabled)
     TMenuItem* Einlesen1;         // "Aus ZV einlesen"
     TMenuItem* tt1;               // "Programmieren"

@@ -42,8 +42,8 @@ void TForm1::createMenus(const ControlBuilder& b) {
     Halte1 = b.menuItem(Netzwerk1, "Halte1", "Haltezeiten", false);
     RS2322 = b.menuItem(Netzwerk1, "RS2322", "RS232");
     IPAdresse1 = b.menuItem(Netzwerk1, "IPAdresse1", "&IP Adresse");
-    POS1 = b.menuItem(root, "POS1", "    &POS    ");
-    zrf1 = b.menuItem(root, "zrf1", "    &ZV    ");
+    POS1 = b.menuItem(root, "POS1", "&POS         ");
+    zrf1 = b.menuItem(root, "zrf1", "&ZV   ");
     BINFile1 = b.menuItem(zrf1, "BINFile1", "BIN - File...", false, false);
     Einlesen1 = b.menuItem(zrf1, "Einlesen1", "Aus ZV einlesen");
     tt1 = b.menuItem(zrf1, "tt1", "Programmieren");

@@ -20,7 +20,7 @@ bool inRange(const TFlatEdit* edit, int max) {
 TForm8::TForm8(TComponent* owner) : TForm(owner) {
     Name = "Form8";
     Caption = "IP Adresse";
-    ClientWidth = 260;
+    ClientWidth = 276;
     ClientHeight = 150;
     BorderStyle = bsSingle;
     Position = poScreenCenter;
@@ -32,24 +32,25 @@ TForm8::TForm8(TComponent* owner) : TForm(owner) {
         return e;
     };
     // Framed like every other dialog's buttons: flat ones read as plain text until hovered.
-    SpeedButton1 = b.add<TSpeedButton>("SpeedButton1", "abbrechen", 16, 116, 100, 25);
-    SpeedButton2 = b.add<TSpeedButton>("SpeedButton2", "übernehmen"_cp, 144, 116, 100, 25);
-    // The address in one row, left to right in octet order; the mask below, the port last.
-    FlatEdit3 = octet("FlatEdit3", 172, 12);
+    SpeedButton1 = b.add<TSpeedButton>("SpeedButton1", "abbrechen", 24, 116, 100, 25);
+    SpeedButton2 = b.add<TSpeedButton>("SpeedButton2", "übernehmen"_cp, 152, 116, 100, 25);
+    // The address in one row, left to right in octet order; the mask below, the port last. The
+    // fields leave room for the longest label, "Netzmaske".
+    FlatEdit3 = octet("FlatEdit3", 188, 12);
     FlatEdit3->TabOrder = 2;
-    FlatEdit1 = octet("FlatEdit1", 84, 12);
+    FlatEdit1 = octet("FlatEdit1", 100, 12);
     FlatEdit1->TabOrder = 0;
-    FlatEdit2 = octet("FlatEdit2", 128, 12);
+    FlatEdit2 = octet("FlatEdit2", 144, 12);
     FlatEdit2->TabOrder = 1;
-    FlatEdit4 = octet("FlatEdit4", 216, 12);
+    FlatEdit4 = octet("FlatEdit4", 232, 12);
     FlatEdit4->TabOrder = 3;
-    FlatEdit5 = b.add<TFlatEdit>("FlatEdit5", 84, 76, 50, 21);
+    FlatEdit5 = b.add<TFlatEdit>("FlatEdit5", 100, 76, 50, 21);
     FlatEdit5->MaxLength = 4;
     FlatEdit5->TabOrder = 4;
     Label1 = b.label("Label1", "Port", 16, 80);
     TFlatEdit** mask[] = {&FlatEdit6, &FlatEdit7, &FlatEdit8, &FlatEdit9};
     for (int j = 0; j < 4; ++j) {
-        *mask[j] = octet(("FlatEdit" + IntToStr(6 + j)).c_str(), 84 + 44 * j, 44);
+        *mask[j] = octet(("FlatEdit" + IntToStr(6 + j)).c_str(), 100 + 44 * j, 44);
         (*mask[j])->Visible = false;
         (*mask[j])->TabOrder = 5 + j;
     }

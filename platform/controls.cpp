@@ -227,6 +227,15 @@ bool EventBridge::eventFilter(QObject* watched, QEvent* event) {
         });
         return consumed;
     }
+    case QEvent::Wheel: {
+        // The wheel acts on the control that has the focus only: over any other it changes
+        // nothing (a closed list keeps its item) and goes on to a parent that scrolls, if any.
+        QWidget* focus = QApplication::focusWidget();
+        auto* widget = static_cast<QWidget*>(watched);
+        if (focus && (focus == widget || widget->isAncestorOf(focus))) return false;
+        event->ignore();
+        return true;
+    }
     case QEvent::Close: {
         auto* form = dynamic_cast<TForm*>(control);
         if (!form || watched != form->widget()) return false;
@@ -374,6 +383,8 @@ QWidget* TControl::createWidget(QWidget* parent) {
 void TControl::realize(QWidget* parentWidget) {
     if (widget_) return;
     widget_ = createWidget(parentWidget);
+    // The wheel never gives a control the focus (see the wheel rule in EventBridge).
+    if (widget_->focusPolicy() == Qt::WheelFocus) widget_->setFocusPolicy(Qt::StrongFocus);
     widget_->setProperty("vkmControl", QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(this)));
     widget_->installEventFilter(EventBridge::instance());
     syncAll();

@@ -197,6 +197,10 @@ public:
     Property<TAlignment> Alignment{this, PropId::Alignment, taLeftJustify};
     bool AutoSize = true;
     bool Transparent = true;
+    // A caption's "&" letter is shown underlined; Alt with it focuses FocusControl or, without
+    // one, the next control of the label's parent that takes the focus.
+    TWinControl* FocusControl = nullptr;
+    void userAccelerator();
 
 protected:
     QWidget* createWidget(QWidget* parent) override;

@@ -25,14 +25,65 @@ using namespace platform;
 TLabel::TLabel(TComponent* owner) : TControl(owner) {
     Color.setQuietly(clBtnFace);
 }
+namespace {
+// A label with an accelerator letter takes Alt and that letter itself (it is its own buddy,
+// which makes the toolkit underline the letter and grab the key).
+class AcceleratorLabel : public QLabel {
+public:
+    AcceleratorLabel(QWidget* parent, TLabel* control) : QLabel(parent), control_(control) {}
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::Shortcut) return QLabel::event(e);
+        atBoundary([this] { control_->userAccelerator(); });
+        return true;
+    }
+
+private:
+    TLabel* control_;
+};
+
+bool hasAccelerator(const String& caption) {
+    for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] != '&') return true;
+        ++i;
+    }
+    return false;
+}
+
+bool takesFocus(const TWinControl* c) {
+    return c->widget() && (c->widget()->focusPolicy() & Qt::TabFocus) && c->isShowing() &&
+           c->isEnabledInTree();
+}
+} // namespace
+
 QWidget* TLabel::createWidget(QWidget* parent) {
-    return new QLabel(parent);
+    return new AcceleratorLabel(parent, this);
+}
+void TLabel::userAccelerator() {
+    if (!isShowing() || !isEnabledInTree()) return;
+    TWinControl* target = FocusControl;
+    if (!target && Parent) {
+        // The first control after the label in the window's design, as for a dialog's text.
+        bool after = false;
+        for (int i = 0; i < Parent->ControlCount() && !target; ++i) {
+            TControl* c = Parent->Controls(i);
+            if (c == this)
+                after = true;
+            else if (auto* w = dynamic_cast<TWinControl*>(c); after && w && takesFocus(w))
+                target = w;
+        }
+    }
+    if (target && takesFocus(target)) target->SetFocus();
 }
 void TLabel::syncWidget(PropId id) {
     auto* l = static_cast<QLabel*>(widget_);
-    if (id == PropId::Caption)
-        l->setText(plainCaption(Caption));
-    else if (id == PropId::Alignment)
+    if (id == PropId::Caption) {
+        const bool accelerator = hasAccelerator(Caption);
+        l->setText(accelerator ? toQ(Caption) : plainCaption(Caption));
+        l->setBuddy(accelerator ? l : nullptr);
+    } else if (id == PropId::Alignment)
         l->setAlignment((Alignment == taCenter         ? Qt::AlignHCenter
                          : Alignment == taRightJustify ? Qt::AlignRight
                                                        : Qt::AlignLeft) |

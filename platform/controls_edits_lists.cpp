@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -268,7 +269,8 @@ public:
     UpDownWidget(QWidget* parent, TUpDown* control) : QWidget(parent) {
         setFocusPolicy(Qt::StrongFocus);
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
+        // Room around the arrows for the focus frame.
+        layout->setContentsMargins(2, 2, 2, 2);
         layout->setSpacing(0);
         for (TUDBtnType direction : {btNext, btPrev}) {
             auto* b = new QToolButton(this);
@@ -284,6 +286,12 @@ public:
     }
 
 protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!hasFocus()) return;
+        QPainter painter(this);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
     void keyPressEvent(QKeyEvent* event) override {
         // The key-down rule has stepped already (see TUpDown::defaultKeyDown).
         int key = event->key();
@@ -360,18 +368,28 @@ void TRadioGroup::syncWidget(PropId id) {
     if (id == PropId::Caption)
         g->setTitle(plainCaption(Caption));
     else if (id == PropId::Items || id == PropId::ItemIndex) {
-        for (QRadioButton* b : g->findChildren<QRadioButton*>()) delete b;
-        int rows = (Items.Count() + std::max(Columns, 1) - 1) / std::max(Columns, 1);
-        int columnWidth = (Width - 16) / std::max(Columns, 1);
-        int rowHeight = rows ? std::max(18, (Height - 24) / rows) : 18;
-        for (int i = 0; i < Items.Count(); ++i) {
-            auto* b = new QRadioButton(toQ(Items[i]), g);
+        // The buttons stay while the group lives: choosing an item only checks it, so the focus stays
+        // on the chosen button and the buttons keep their place in the tab order.
+        QList<QRadioButton*> buttons = g->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+        while (buttons.size() > Items.Count()) delete buttons.takeLast();
+        while (buttons.size() < Items.Count()) {
+            auto* b = new QRadioButton(g);
             b->setAutoExclusive(false);
-            b->setChecked(i == ItemIndex);
-            b->setGeometry(8 + (i / std::max(rows, 1)) * columnWidth,
-                           18 + (i % std::max(rows, 1)) * rowHeight, columnWidth, rowHeight);
-            b->show();
+            const int i = int(buttons.size());
             QObject::connect(b, &QRadioButton::clicked, g, [this, i] { atBoundary([&] { userSelect(i); }); });
+            if (!buttons.isEmpty()) QWidget::setTabOrder(buttons.last(), b);
+            b->show();
+            buttons.append(b);
+        }
+        const int columns = std::max(Columns, 1);
+        const int rows = std::max((Items.Count() + columns - 1) / columns, 1);
+        const int columnWidth = (Width - 16) / columns;
+        const int rowHeight = std::max(18, (Height - 24) / rows);
+        for (int i = 0; i < Items.Count(); ++i) {
+            QRadioButton* b = buttons[i];
+            b->setText(toQ(Items[i]));
+            b->setChecked(i == ItemIndex);
+            b->setGeometry(8 + (i / rows) * columnWidth, 18 + (i % rows) * rowHeight, columnWidth, rowHeight);
         }
     } else
         TControl::syncWidget(id);

@@ -19,7 +19,9 @@ using namespace platform;
 
 TProgressBar::TProgressBar(TComponent* owner) : TWinControl(owner) {}
 QWidget* TProgressBar::createWidget(QWidget* parent) {
-    return new QProgressBar(parent);
+    auto* bar = new QProgressBar(parent);
+    bar->setTextVisible(false); // a plain bar, without a percentage
+    return bar;
 }
 void TProgressBar::syncWidget(PropId id) {
     auto* p = static_cast<QProgressBar*>(widget_);

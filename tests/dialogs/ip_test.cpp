@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include <QWidget>
+
 namespace {
 
 using platform::testing::DialogRecorder;
@@ -246,6 +248,26 @@ TEST_F(IpDialog, TabOrderAndLimits) {
     for (int j = 0; j < 4; ++j) EXPECT_EQ(maskEdit(j)->MaxLength.get(), 3);
     EXPECT_EQ(Form8->Label2->Caption.get(), "IP");
     EXPECT_EQ(Form8->Label1->Caption.get(), "Port");
+}
+
+// With the mask row shown, every label stands clear of the fields, as its text is drawn.
+TEST_F(IpDialog, LabelsStandClearOfTheFields) {
+    for (TControl* row : std::initializer_list<TControl*>{Form8->Label3, Form8->FlatEdit6, Form8->FlatEdit7,
+                                                          Form8->FlatEdit8, Form8->FlatEdit9})
+        row->Visible = true;
+    open([] {
+        for (TLabel* label : {Form8->Label1, Form8->Label2, Form8->Label3}) {
+            const QWidget* text = label->widget();
+            ASSERT_NE(text, nullptr);
+            const QRect drawn(text->pos(), text->sizeHint());
+            for (TFlatEdit* field :
+                 {Form8->FlatEdit1, Form8->FlatEdit2, Form8->FlatEdit3, Form8->FlatEdit4, Form8->FlatEdit5,
+                  Form8->FlatEdit6, Form8->FlatEdit7, Form8->FlatEdit8, Form8->FlatEdit9})
+                EXPECT_FALSE(drawn.intersects(field->widget()->geometry().adjusted(-4, 0, 4, 0)))
+                    << label->Caption.get() << " meets " << field->Name;
+        }
+        Form8->SpeedButton1->userClick();
+    });
 }
 
 } // namespace

@@ -307,11 +307,16 @@ std::map<std::pair<String, std::size_t>, String> allShown() {
 TEST_F(Captions, ShippedFileGivesEveryControlItsDesignedText) {
     startProgram();
     const auto designed = allShown();
+    // The device menus keep their padding after the name, built in and from the file.
+    EXPECT_EQ(menu("zrf1"), "&ZV   ");
+    EXPECT_EQ(menu("POS1"), "&POS         ");
     Application->destroyForms();
 
     std::filesystem::copy_file(shippedFile(), folder / "language.txt");
     startProgram();
     const auto loaded = allShown();
+    EXPECT_EQ(menu("zrf1"), "&ZV   ");
+    EXPECT_EQ(menu("POS1"), "&POS         ");
 
     // Texts the windows have only from the file, or that the status display builds from it.
     const std::map<std::pair<String, String>, String> fromFile = {

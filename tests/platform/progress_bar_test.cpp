@@ -19,6 +19,7 @@ TEST(ProgressBar, WidgetEndsOnTheLastPositionOfAQuickRun) {
     form->Show();
     auto* widget = static_cast<QProgressBar*>(bar->widget());
     ASSERT_NE(widget, nullptr);
+    EXPECT_FALSE(widget->isTextVisible()); // a plain bar: no percentage drawn on it
     // Once the refresh that showing started has run, a change shows at once.
     auto refreshed = [&] { return !bar->refreshPending(); };
     ASSERT_TRUE(platform::testing::pumpUntil(refreshed, 2000));

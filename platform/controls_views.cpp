@@ -183,7 +183,8 @@ void TStringGrid::SetCell(int col, int row, const String& text) {
     storeCell(col, row, text);
     if (widget_ && row < RowCount && col < ColCount) {
         auto* t = static_cast<QTableWidget*>(widget_);
-        QTableWidgetItem* item = row < headerRows() ? t->horizontalHeaderItem(col) : t->item(widgetRow(row), col);
+        QTableWidgetItem* item =
+            row < headerRows() ? t->horizontalHeaderItem(col) : t->item(widgetRow(row), col);
         if (item) {
             syncing_ = true;
             item->setText(toQ(text));

@@ -504,7 +504,6 @@ public:
     // grid takes no editing there.
     bool userEditCell(const String& text);
     bool editing() const; // an edit is open
-    bool hasCurrentCell() const { return hasCurrent_; }
 
     // --- platform internal ---
     // The moves of the cursor keys; a move from no current cell selects Col, Row.

@@ -477,10 +477,13 @@ inline constexpr TGridOptions goFixedVertLine = 1, goFixedHorzLine = 2, goVertLi
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
-// String grid: Cells(col, row). Selecting a cell, by the user or by setting Col or Row, asks
-// OnSelectCell, which may refuse. With goEditing the user edits the current cell; the typed text
-// reaches Cells when the edit ends: the current cell moves, editing is switched off, or the grid
-// loses the focus.
+// String grid: Cells(col, row). Every change of the current cell, by the mouse, the keys, code
+// setting Col or Row, or a row count that drops it, asks OnSelectCell first, which may refuse; the
+// highlighted cell and the only cell that can be edited are the current one. Until a cell is
+// selected none is current, highlighted or framed. With goEditing the user edits the current cell
+// (a typed character, F2 or a double click start it); the typed text reaches Cells when the edit
+// ends: Return, the current cell moving, editing switched off or the grid losing the focus; Escape
+// drops it. The first fixed row stays at the top while the other rows scroll.
 class TStringGrid : public TWinControl {
 public:
     explicit TStringGrid(TComponent* owner);
@@ -506,17 +509,30 @@ public:
     bool userEditCell(const String& text);
     bool editing() const; // an edit is open
 
+    // --- platform internal ---
+    // The moves of the cursor keys; a move from no current cell selects Col, Row.
+    enum class Move { Up, Down, Left, Right, PageUp, PageDown, FirstCol, LastCol, FirstRow, LastRow };
+    bool userMove(Move move, int pageRows);
+    bool userOpenEdit(); // F2 or a double click: the current cell's text, all of it selected
+    int widgetRow(int row) const { return row - headerRows(); }
+    int gridRow(int widgetRow) const { return widgetRow + headerRows(); }
+
 protected:
     QWidget* createWidget(QWidget* parent) override;
     void syncWidget(PropId id) override;
     void propertyChanged(PropId id) override;
 
 private:
+    int headerRows() const { return FixedRows > 0 ? 1 : 0; } // shown as the table's header
+    bool editableHere() const;
+    void keepCurrentInside();
+    void showCurrent();
     void commitEdit();
     void storeCell(int col, int row, const String& text);
     std::vector<std::vector<String>> cells_; // [row][col]
     std::vector<int> colWidths_;
     int currentCol_ = 1, currentRow_ = 1; // the cell selected last; Col and Row return to it when refused
+    bool hasCurrent_ = false;
     bool selecting_ = false;
 };
 

@@ -8,12 +8,15 @@
 #include "platform/testing.h"
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <algorithm>
+#include <optional>
 
 using namespace platform;
 
@@ -50,11 +53,12 @@ void TStatusBar::syncWidget(PropId id) {
 }
 
 namespace {
-// The table widget with its edit ends reachable: an open editor's text is taken into its cell
-// when the grid's code moves the current cell or switches editing off.
+// The table widget with the cursor in the grid's hands: a click, a drag, the cursor keys and a
+// typed character go to TStringGrid, which asks OnSelectCell before anything moves; Qt's own
+// cursor moves, edit triggers and type-ahead search stay off.
 class GridWidget : public QTableWidget {
 public:
-    using QTableWidget::QTableWidget;
+    GridWidget(QWidget* parent, TStringGrid* grid) : QTableWidget(parent), grid_(grid) {}
     QWidget* openEditor() const {
         return state() == QAbstractItemView::EditingState ? indexWidget(currentIndex()) : nullptr;
     }
@@ -64,6 +68,100 @@ public:
             closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
     }
+    void keyboardSearch(const QString&) override {}
+
+protected:
+    QModelIndex moveCursor(CursorAction, Qt::KeyboardModifiers) override { return currentIndex(); }
+
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
+        // Tab in an edit leaves the grid as Tab on the grid does; it never moves the current cell.
+        bool next = hint == QAbstractItemDelegate::EditNextItem;
+        bool previous = hint == QAbstractItemDelegate::EditPreviousItem;
+        QTableWidget::closeEditor(editor, next || previous ? QAbstractItemDelegate::NoHint : hint);
+        if (next || previous) focusNextPrevChild(next);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        using Move = TStringGrid::Move;
+        bool ctrl = event->modifiers() & Qt::ControlModifier;
+        std::optional<Move> move;
+        switch (event->key()) {
+        case Qt::Key_Up:
+            move = Move::Up;
+            break;
+        case Qt::Key_Down:
+            move = Move::Down;
+            break;
+        case Qt::Key_Left:
+            move = Move::Left;
+            break;
+        case Qt::Key_Right:
+            move = Move::Right;
+            break;
+        case Qt::Key_PageUp:
+            move = Move::PageUp;
+            break;
+        case Qt::Key_PageDown:
+            move = Move::PageDown;
+            break;
+        case Qt::Key_Home:
+            move = ctrl ? Move::FirstRow : Move::FirstCol;
+            break;
+        case Qt::Key_End:
+            move = ctrl ? Move::LastRow : Move::LastCol;
+            break;
+        case Qt::Key_F2:
+            atBoundary([&] { grid_->userOpenEdit(); });
+            return event->accept();
+        default:
+            break;
+        }
+        if (move && !(event->modifiers() & Qt::AltModifier)) {
+            int page = std::max(1, viewport()->height() / std::max(1, grid_->DefaultRowHeight));
+            atBoundary([&] { grid_->userMove(*move, page); });
+            return event->accept();
+        }
+        QString text = event->text();
+        bool printable = text.size() == 1 && text[0].isPrint();
+        if (printable && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            // A character starts an edit of the current cell with it; elsewhere it does nothing.
+            atBoundary([&] { grid_->userEditCell(fromQ(text)); });
+            return event->accept();
+        }
+        event->ignore();
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        pressed_ = event->button() == Qt::LeftButton;
+        if (pressed_) selectAt(event->position().toPoint(), false);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        // Dragging with the button down moves the current cell along, each cell asked once.
+        if (pressed_ && (event->buttons() & Qt::LeftButton)) selectAt(event->position().toPoint(), true);
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { pressed_ = false; }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) return;
+        if (selectAt(event->position().toPoint(), false)) atBoundary([&] { grid_->userOpenEdit(); });
+    }
+
+private:
+    // Selects the cell under the pointer; true when it is the current cell afterwards.
+    bool selectAt(QPoint position, bool dragging) {
+        QModelIndex index = indexAt(position);
+        if (!index.isValid()) return false;
+        int col = index.column(), row = grid_->gridRow(index.row());
+        if (dragging && col == lastCol_ && row == lastRow_) return false;
+        lastCol_ = col;
+        lastRow_ = row;
+        bool selected = false;
+        atBoundary([&] { selected = grid_->userSelectCell(col, row); });
+        return selected;
+    }
+
+    TStringGrid* grid_;
+    bool pressed_ = false;
+    int lastCol_ = -1, lastRow_ = -1;
 };
 } // namespace
 
@@ -86,7 +184,10 @@ void TStringGrid::SetCell(int col, int row, const String& text) {
     if (row < 0 || col < 0) return;
     storeCell(col, row, text);
     if (widget_ && row < RowCount && col < ColCount) {
-        if (QTableWidgetItem* item = static_cast<QTableWidget*>(widget_)->item(row, col)) {
+        auto* t = static_cast<QTableWidget*>(widget_);
+        QTableWidgetItem* item =
+            row < headerRows() ? t->horizontalHeaderItem(col) : t->item(widgetRow(row), col);
+        if (item) {
             syncing_ = true;
             item->setText(toQ(text));
             syncing_ = false;
@@ -112,9 +213,53 @@ bool TStringGrid::userSelectCell(int col, int row) {
         selecting_ = false;
         currentCol_ = col;
         currentRow_ = row;
+        hasCurrent_ = true;
     }
     if (widget_) syncWidget(PropId::Position);
     return canSelect;
+}
+bool TStringGrid::userMove(Move move, int pageRows) {
+    if (FixedCols >= ColCount || FixedRows >= RowCount) return false;
+    int col = std::clamp<int>(hasCurrent_ ? currentCol_ : Col.get(), FixedCols, ColCount - 1);
+    int row = std::clamp<int>(hasCurrent_ ? currentRow_ : Row.get(), FixedRows, RowCount - 1);
+    if (hasCurrent_) {
+        switch (move) {
+        case Move::Up:
+            --row;
+            break;
+        case Move::Down:
+            ++row;
+            break;
+        case Move::Left:
+            --col;
+            break;
+        case Move::Right:
+            ++col;
+            break;
+        case Move::PageUp:
+            row -= pageRows;
+            break;
+        case Move::PageDown:
+            row += pageRows;
+            break;
+        case Move::FirstCol:
+            col = FixedCols;
+            break;
+        case Move::LastCol:
+            col = ColCount - 1;
+            break;
+        case Move::FirstRow:
+            row = FixedRows;
+            break;
+        case Move::LastRow:
+            row = RowCount - 1;
+            break;
+        }
+        col = std::clamp<int>(col, FixedCols, ColCount - 1);
+        row = std::clamp<int>(row, FixedRows, RowCount - 1);
+        if (col == currentCol_ && row == currentRow_) return false; // at the edge
+    }
+    return userSelectCell(col, row);
 }
 void TStringGrid::propertyChanged(PropId id) {
     if (id == PropId::Position && !selecting_) {
@@ -129,25 +274,55 @@ void TStringGrid::propertyChanged(PropId id) {
         if (canSelect) {
             currentCol_ = col;
             currentRow_ = row;
+            hasCurrent_ = true;
         } else {
             Col.setQuietly(currentCol_);
             Row.setQuietly(currentRow_);
         }
     }
     TWinControl::propertyChanged(id);
+    if (id == PropId::Items) keepCurrentInside();
+}
+// A row or column count that drops the current cell moves it to the nearest cell left, asking as
+// any move does; refused, no cell is current.
+void TStringGrid::keepCurrentInside() {
+    if (!hasCurrent_ || (currentCol_ < ColCount && currentRow_ < RowCount)) return;
+    int col = std::min<int>(currentCol_, ColCount - 1), row = std::min<int>(currentRow_, RowCount - 1);
+    bool canSelect = col >= FixedCols && row >= FixedRows;
+    if (canSelect && OnSelectCell) {
+        selecting_ = true;
+        OnSelectCell(this, col, row, canSelect);
+        selecting_ = false;
+    }
+    hasCurrent_ = canSelect;
+    currentCol_ = std::max(col, FixedCols);
+    currentRow_ = std::max(row, FixedRows);
+    Col.setQuietly(currentCol_);
+    Row.setQuietly(currentRow_);
+    if (widget_) showCurrent();
+}
+bool TStringGrid::editableHere() const {
+    return widget_ && hasCurrent_ && isShowing() && isEnabledInTree() && (Options & goEditing) &&
+           Col >= FixedCols && Row >= FixedRows && Col < ColCount && Row < RowCount;
 }
 bool TStringGrid::userEditCell(const String& text) {
-    if (!widget_ || !isShowing() || !isEnabledInTree() || !(Options & goEditing) || Col < FixedCols ||
-        Row < FixedRows || Col >= ColCount || Row >= RowCount)
-        return false;
+    if (!editableHere()) return false;
     auto* t = static_cast<GridWidget*>(widget_);
-    QTableWidgetItem* item = t->item(Row, Col);
+    QTableWidgetItem* item = t->item(widgetRow(Row), Col);
     if (!item) return false;
     if (!t->openEditor()) t->editItem(item);
     auto* editor = qobject_cast<QLineEdit*>(t->openEditor());
     if (!editor) return false;
     editor->setText(toQ(text));
     return true;
+}
+bool TStringGrid::userOpenEdit() {
+    if (!editableHere()) return false;
+    auto* t = static_cast<GridWidget*>(widget_);
+    QTableWidgetItem* item = t->item(widgetRow(Row), Col);
+    if (!item) return false;
+    if (!t->openEditor()) t->editItem(item);
+    return t->openEditor() != nullptr;
 }
 bool TStringGrid::editing() const {
     return widget_ && static_cast<GridWidget*>(widget_)->openEditor();
@@ -159,20 +334,43 @@ void TStringGrid::commitEdit() {
     static_cast<GridWidget*>(widget_)->commitOpenEdit();
     syncing_ = was;
 }
+// The widget's current cell and highlight are the grid's, or none.
+void TStringGrid::showCurrent() {
+    auto* t = static_cast<GridWidget*>(widget_);
+    QItemSelectionModel* selection = t->selectionModel();
+    syncing_ = true;
+    QModelIndex index = t->model()->index(widgetRow(Row), Col);
+    if (hasCurrent_ && index.isValid()) {
+        selection->setCurrentIndex(index, Options & goDrawFocusSelected ? QItemSelectionModel::ClearAndSelect
+                                                                        : QItemSelectionModel::Clear);
+    } else {
+        selection->clearCurrentIndex();
+        selection->clearSelection();
+    }
+    syncing_ = false;
+}
 QWidget* TStringGrid::createWidget(QWidget* parent) {
-    auto* t = new GridWidget(parent);
-    t->setSelectionMode(QAbstractItemView::NoSelection); // until the options say otherwise
-    t->horizontalHeader()->hide();
+    auto* t = new GridWidget(parent, this);
+    // The grid selects and edits by itself (see GridWidget); the widget only shows it.
+    t->setSelectionMode(QAbstractItemView::NoSelection);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setTabKeyNavigation(false);
+    t->setDragEnabled(false);
+    QHeaderView* header = t->horizontalHeader();
+    header->setVisible(headerRows() > 0);
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setFixedHeight(DefaultRowHeight);
     t->verticalHeader()->hide();
     t->setHorizontalScrollBarPolicy(
         ScrollBars == ssHorizontal || ScrollBars == ssBoth ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     t->setVerticalScrollBarPolicy(ScrollBars == ssVertical || ScrollBars == ssBoth ? Qt::ScrollBarAsNeeded
                                                                                    : Qt::ScrollBarAlwaysOff);
-    QObject::connect(t, &QTableWidget::cellClicked, t,
-                     [this](int row, int col) { atBoundary([&] { userSelectCell(col, row); }); });
     QObject::connect(t, &QTableWidget::cellChanged, t, [this, t](int row, int col) {
         if (syncing()) return;
-        if (auto* item = t->item(row, col)) storeCell(col, row, fromQ(item->text()));
+        if (auto* item = t->item(row, col)) storeCell(col, gridRow(row), fromQ(item->text()));
     });
     return t;
 }
@@ -182,18 +380,22 @@ void TStringGrid::syncWidget(PropId id) {
         commitEdit();
         syncing_ = true;
         // Rows and columns already shown keep their items; only new ones are made.
+        int rows = std::max(0, RowCount - headerRows());
         int oldRows = t->rowCount(), oldCols = t->columnCount();
-        t->setRowCount(RowCount);
+        t->setRowCount(rows);
         t->setColumnCount(ColCount);
-        for (int c = oldCols; c < ColCount; ++c)
+        for (int c = oldCols; c < ColCount; ++c) {
             t->setColumnWidth(c, std::size_t(c) < colWidths_.size() && colWidths_[std::size_t(c)] >= 0
                                      ? colWidths_[std::size_t(c)]
                                      : DefaultColWidth);
-        for (int r = 0; r < RowCount; ++r) {
+            if (headerRows() > 0) t->setHorizontalHeaderItem(c, new QTableWidgetItem(toQ(Cells(c, 0))));
+        }
+        for (int r = 0; r < rows; ++r) {
             if (r >= oldRows) t->setRowHeight(r, DefaultRowHeight);
             for (int c = r >= oldRows ? 0 : oldCols; c < ColCount; ++c) {
-                auto* item = new QTableWidgetItem(toQ(Cells(c, r)));
-                if (r < FixedRows || c < FixedCols) {
+                int row = gridRow(r);
+                auto* item = new QTableWidgetItem(toQ(Cells(c, row)));
+                if (row < FixedRows || c < FixedCols) {
                     item->setBackground(QApplication::palette().color(QPalette::Button));
                     item->setFlags(Qt::ItemIsEnabled);
                 }
@@ -201,26 +403,14 @@ void TStringGrid::syncWidget(PropId id) {
             }
         }
         syncing_ = false;
+        showCurrent(); // removed rows may have taken the widget's current cell along
     } else if (id == PropId::Position) {
         commitEdit();
-        syncing_ = true;
-        if (Row < t->rowCount() && Col < t->columnCount()) t->setCurrentCell(Row, Col);
-        syncing_ = false;
+        showCurrent();
     } else if (id == PropId::Other) {
         if (!(Options & goEditing)) commitEdit();
-        t->setEditTriggers(Options & goEditing
-                               ? QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                                     QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
-                               : QAbstractItemView::NoEditTriggers);
         // Without goDrawFocusSelected the current cell shows only its focus frame.
-        if (Options & goDrawFocusSelected) {
-            t->setSelectionMode(QAbstractItemView::SingleSelection);
-            if (t->currentIndex().isValid())
-                t->selectionModel()->select(t->currentIndex(), QItemSelectionModel::ClearAndSelect);
-        } else {
-            t->setSelectionMode(QAbstractItemView::NoSelection);
-            t->clearSelection();
-        }
+        showCurrent();
     } else {
         TControl::syncWidget(id);
     }

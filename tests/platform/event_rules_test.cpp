@@ -169,8 +169,10 @@ TEST_F(Window, GridSelectsFromCodeAsFromTheUserAndAnEditReachesItsCellWhenItEnds
         canSelect = row != 3;
     };
     form->Show();
-    grid->SetCell(1, 0, "header"); // set once shown, still a fixed cell
-    EXPECT_FALSE(static_cast<QTableWidget*>(grid->widget())->item(0, 1)->flags() & Qt::ItemIsEditable);
+    grid->SetCell(1, 0, "header"); // set once shown, still the fixed row: the table's header
+    auto* table = static_cast<QTableWidget*>(grid->widget());
+    EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "header");
+    EXPECT_EQ(table->rowCount(), 3);
 
     ASSERT_TRUE(grid->userSelectCell(1, 1));
     grid->Row = 2;

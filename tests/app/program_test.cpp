@@ -13,6 +13,8 @@ namespace {
 struct Program : ::testing::Test {
     void SetUp() override {
         platform::testing::DialogRecorder::instance().clear();
+        // As the program starts: a test before may have ended the application.
+        Application->Initialize();
         createProgramWindows();
     }
     void TearDown() override { Application->destroyForms(); }

@@ -68,11 +68,29 @@ bool TForm1::writeImageFile() {
     return image.commit();
 }
 
+void TForm1::reportLoad(std::function<void()> show) {
+    if (loadingAtStartUp_)
+        startUpMessages_.push_back(std::move(show));
+    else
+        show();
+}
+
+void TForm1::showStartUpMessages() {
+    std::vector<std::function<void()>> messages;
+    messages.swap(startUpMessages_);
+    for (const auto& show : messages) show();
+}
+
 void TForm1::oeffnen1Click(TObject*) {
     OpenDialog1->InitialDir = startDirectory;
     String path;
+    struct StartUpLoad {
+        bool& flag;
+        ~StartUpLoad() { flag = false; }
+    } startUpLoad{loadingAtStartUp_};
     if (autoLoadPending == 1) {
         autoLoadPending = 0;
+        loadingAtStartUp_ = true;
         path = "default.vkm";
     } else {
         if (!OpenDialog1->Execute()) return;
@@ -83,7 +101,9 @@ void TForm1::oeffnen1Click(TObject*) {
     if (!platform::readRegularFile(path, bytes)) return;
     if (bytes.empty()) {
         // Nothing to read: the configuration open before stays, under its own name.
-        MessageDlg("Die Datei " + path + " ist leer. Es wurde nichts gelesen."_cp, mtWarning, mbOKOnly);
+        reportLoad([path] {
+            MessageDlg("Die Datei " + path + " ist leer. Es wurde nichts gelesen."_cp, mtWarning, mbOKOnly);
+        });
         return;
     }
 
@@ -115,9 +135,11 @@ void TForm1::oeffnen1Click(TObject*) {
     // A file that ends early leaves the lines it lacks as they were before: the user must know
     // that what is shown is not wholly the file's.
     if (lines < CONFIG_LINE_COUNT)
-        MessageDlg(
-            "Die Datei " + path + " endet nach Zeile " + IntToStr(lines) + " von " +
-                IntToStr(CONFIG_LINE_COUNT) +
-                ". Nur diese Zeilen wurden gelesen; was die übrigen enthalten würden, blieb unverändert."_cp,
-            mtWarning, mbOKOnly);
+        reportLoad([path, lines] {
+            MessageDlg(
+                "Die Datei " + path + " endet nach Zeile " + IntToStr(lines) + " von " +
+                    IntToStr(CONFIG_LINE_COUNT) +
+                    ". Nur diese Zeilen wurden gelesen; was die übrigen enthalten würden, blieb unverändert."_cp,
+                mtWarning, mbOKOnly);
+        });
 }

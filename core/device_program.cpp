@@ -6,6 +6,7 @@
 
 #include "dialogs/progress.h"
 #include "platform/dialogs.h"
+#include "platform/sysutils.h"
 #include "serial/Serial.h"
 
 #include <algorithm>
@@ -23,6 +24,17 @@ std::uint8_t putExtendedText(std::uint8_t* slot, int slotSize, std::int32_t leng
     for (int k = 0; k < n; ++k)
         slot[k] = text[std::size_t(k)] == EXT_TEXT_ZERO ? 0 : std::uint8_t(text[std::size_t(k)]);
     return std::uint8_t(n);
+}
+
+// A port the device cannot hold (a text file or a read-back may bring one) would go out cut to
+// its last four digits: the user is told, and nothing is programmed.
+bool portFitsDevice(std::int32_t port) {
+    if (port >= 0 && port <= DEVICE_PORT_MAX) return true;
+    MessageDlg("Der Port " + IntToStr(port) +
+                   " liegt außerhalb des Bereichs 0..9999, den das Gerät speichern kann. Es wurde nichts "
+                   "programmiert. Bitte unter \"IP Adresse\" einen Port von 0 bis 9999 eingeben."_cp,
+               mtError, mbOKOnly);
+    return false;
 }
 
 } // namespace
@@ -109,6 +121,9 @@ void fillDeviceImageFields() {
 }
 
 void TForm1::tt1Click(TObject*) {
+    // Before anything is touched: a refused programming leaves the link and the buffers as they
+    // were.
+    if (!portFitsDevice(config.devicePort)) return;
     const CommandFrame& frame = CMD_PROGRAM_PROM;
     Serial1->Active = false;
     deviceJob = JOB_IDLE;

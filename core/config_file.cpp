@@ -59,7 +59,14 @@ void TForm1::Speichernunter1Click(TObject*) {
         reportUnsaved(names.imagePath);
         return;
     }
-    if (!text.commit()) reportUnsaved(names.textPath);
+    // Too late for both or neither: the image file is already the new one.
+    if (!text.commit())
+        MessageDlg(
+            "Die Datei " + names.textPath +
+                " konnte nicht gespeichert werden; eine vorhandene Datei dieses Namens ist unverändert. "
+                "Die Datei "_cp +
+                names.imagePath + " wurde bereits neu geschrieben.",
+            mtError, mbOKOnly);
 }
 
 bool TForm1::writeImageFile() {

@@ -4,6 +4,7 @@
 
 #include <sys/fsuid.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -654,6 +655,61 @@ TEST_F(FilesOpenSave, AFullDiskLeavesTheOldFilesWhole) {
     }
     saveAs(inFolder("plan"));
     EXPECT_NE(readBytes(folder / "plan.vkm"), old.text);
+}
+
+// A save replaces the contents, not what the user set on the files: their permission bits, and
+// their group where the user may set it (root may set any).
+TEST_F(FilesOpenSave, ReplacedFilesKeepTheirModeAndGroup) {
+    makeConfiguration(folder);
+    saveAs(inFolder("plan"));
+    const bool root = geteuid() == 0;
+    const gid_t group = root ? gid_t(65534) : getegid();
+    for (const char* name : {"plan.vkm", "plan.bin"}) {
+        ASSERT_EQ(chown((folder / name).c_str(), uid_t(-1), group), 0) << name;
+        ASSERT_EQ(chmod((folder / name).c_str(), 0640), 0) << name;
+    }
+    config.holdTimeRelay = 55;
+    saveAs(inFolder("plan"));
+    EXPECT_TRUE(recorder().messages.empty());
+    EXPECT_EQ(readLines(folder / "plan.vkm")[123], "55");
+    for (const char* name : {"plan.vkm", "plan.bin"}) {
+        struct stat status {};
+        ASSERT_EQ(stat((folder / name).c_str(), &status), 0) << name;
+        EXPECT_EQ(status.st_mode & 07777, 0640u) << name;
+        EXPECT_EQ(status.st_gid, group) << name;
+    }
+    // A file saved for the first time gets the usual mode.
+    saveAs(inFolder("fresh"));
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat status {};
+    ASSERT_EQ(stat((folder / "fresh.vkm").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0666u & ~mask);
+}
+
+// The image file is written before the text file takes its place: when only that last step
+// fails, the message says which file is new and which was not saved.
+TEST_F(FilesOpenSave, WhenOnlyTheTextFileFailsTheMessageSaysTheImageWasWritten) {
+    makeConfiguration(folder);
+    saveAs(inFolder("plan"));
+    const Bytes image = readBytes(folder / "plan.bin");
+    writeText(folder / "plan.bin", "old");
+    fs::remove(folder / "plan.vkm");
+    // A folder in the text file's place takes the written file in its name no more.
+    fs::create_directories(folder / "plan.vkm" / "inside");
+    config.holdTimeRelay = 55;
+    saveAs(inFolder("plan"));
+    ASSERT_EQ(recorder().messages.size(), 1u);
+    EXPECT_EQ(recorder().messages[0].type, mtError);
+    EXPECT_EQ(
+        recorder().messages[0].text,
+        "Die Datei " + inFolder("plan.vkm") +
+            " konnte nicht gespeichert werden; eine vorhandene Datei dieses Namens ist unverändert. Die Datei "_cp +
+            inFolder("plan.bin") + " wurde bereits neu geschrieben."_cp);
+    EXPECT_EQ(readBytes(folder / "plan.bin"), image);
+    EXPECT_TRUE(fs::is_directory(folder / "plan.vkm" / "inside"));
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 }
 
 TEST_F(FilesOpenSave, AReadOnlyFolderLeavesTheOldFilesWhole) {

@@ -35,6 +35,20 @@ void TForm1::Speichernunter1Click(TObject*) {
     SaveDialog1->InitialDir = startDirectory;
     if (!SaveDialog1->Execute()) return;
 
+    // Line 1 names the image file in Windows-1252: a name with a character the code page lacks
+    // could not be written there, and the text file would never find its image again. Its
+    // folder may hold any character; line 1 names no folder.
+    const String chosenName = nameOf(SaveDialog1->FileName);
+    if (platform::hasForeignCharacter(chosenName)) {
+        MessageDlg(
+            "Der Name " + chosenName +
+                " enthält Zeichen, die es im Windows-Zeichensatz (Windows-1252) nicht gibt. Die "
+                "Konfigurationsdatei nennt ihre Abbilddatei in diesem Zeichensatz; bitte einen Namen ohne "
+                "diese Zeichen wählen. Es wurde nichts gespeichert."_cp,
+            mtError, mbOKOnly);
+        return;
+    }
+
     const SaveNames names = saveNames(SaveDialog1->FileName);
     chosenDirectory = names.folder;
     imageSavePath = names.imagePath;

@@ -42,9 +42,11 @@ bool portFitsDevice(std::int32_t port) {
 void fillSetupBlock(const TLocalTime& now) {
     std::uint8_t* s = setupBlock;
     std::memcpy(s + SETUP_NETWORK_RECORD, networkRecord, sizeof networkRecord);
-    // The bytes after the name's NUL keep what they held.
-    std::size_t n = std::min<std::size_t>(configName.size(), SETUP_CONFIG_NAME_SIZE - 1);
-    std::memcpy(s + SETUP_CONFIG_NAME, configName.data(), n);
+    // The bytes after the name's NUL keep what they held. The device shows Windows-1252 alone: a
+    // character of a file name that the code page lacks goes as '?'.
+    const String name = platform::foreignAsQuestionMarks(configName);
+    std::size_t n = std::min<std::size_t>(name.size(), SETUP_CONFIG_NAME_SIZE - 1);
+    std::memcpy(s + SETUP_CONFIG_NAME, name.data(), n);
     s[SETUP_CONFIG_NAME + n] = 0;
     s[SETUP_PREFIX_DHCP] = prefixDhcp;
     std::memcpy(s + SETUP_GATEWAY, gateway, 4);

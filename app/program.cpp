@@ -40,8 +40,10 @@ void createProgramWindows() {
     Application->CreateForm(FNetzscan);
     Application->CreateForm(Form13);
     // Form13 has just read the language file: what the start-up load built from the still
-    // empty message tables is built again, so the first screen shows the file's texts.
+    // empty message tables is built again, so the first screen shows the file's texts, and the
+    // load's messages, held back until now, show theirs.
     Form1->refreshTableTexts();
+    Form1->showStartUpMessages();
 }
 
 int runApplication() {

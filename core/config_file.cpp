@@ -35,6 +35,20 @@ void TForm1::Speichernunter1Click(TObject*) {
     SaveDialog1->InitialDir = startDirectory;
     if (!SaveDialog1->Execute()) return;
 
+    // Line 1 names the image file in Windows-1252: a name with a character the code page lacks
+    // could not be written there, and the text file would never find its image again. Its
+    // folder may hold any character; line 1 names no folder.
+    const String chosenName = nameOf(SaveDialog1->FileName);
+    if (platform::hasForeignCharacter(chosenName)) {
+        MessageDlg(
+            "Der Name " + chosenName +
+                " enthält Zeichen, die es im Windows-Zeichensatz (Windows-1252) nicht gibt. Die "
+                "Konfigurationsdatei nennt ihre Abbilddatei in diesem Zeichensatz; bitte einen Namen ohne "
+                "diese Zeichen wählen. Es wurde nichts gespeichert."_cp,
+            mtError, mbOKOnly);
+        return;
+    }
+
     const SaveNames names = saveNames(SaveDialog1->FileName);
     chosenDirectory = names.folder;
     imageSavePath = names.imagePath;
@@ -59,7 +73,14 @@ void TForm1::Speichernunter1Click(TObject*) {
         reportUnsaved(names.imagePath);
         return;
     }
-    if (!text.commit()) reportUnsaved(names.textPath);
+    // Too late for both or neither: the image file is already the new one.
+    if (!text.commit())
+        MessageDlg(
+            "Die Datei " + names.textPath +
+                " konnte nicht gespeichert werden; eine vorhandene Datei dieses Namens ist unverändert. "
+                "Die Datei "_cp +
+                names.imagePath + " wurde bereits neu geschrieben.",
+            mtError, mbOKOnly);
 }
 
 bool TForm1::writeImageFile() {
@@ -68,11 +89,29 @@ bool TForm1::writeImageFile() {
     return image.commit();
 }
 
+void TForm1::reportLoad(std::function<void()> show) {
+    if (loadingAtStartUp_)
+        startUpMessages_.push_back(std::move(show));
+    else
+        show();
+}
+
+void TForm1::showStartUpMessages() {
+    std::vector<std::function<void()>> messages;
+    messages.swap(startUpMessages_);
+    for (const auto& show : messages) show();
+}
+
 void TForm1::oeffnen1Click(TObject*) {
     OpenDialog1->InitialDir = startDirectory;
     String path;
+    struct StartUpLoad {
+        bool& flag;
+        ~StartUpLoad() { flag = false; }
+    } startUpLoad{loadingAtStartUp_};
     if (autoLoadPending == 1) {
         autoLoadPending = 0;
+        loadingAtStartUp_ = true;
         path = "default.vkm";
     } else {
         if (!OpenDialog1->Execute()) return;
@@ -83,7 +122,9 @@ void TForm1::oeffnen1Click(TObject*) {
     if (!platform::readRegularFile(path, bytes)) return;
     if (bytes.empty()) {
         // Nothing to read: the configuration open before stays, under its own name.
-        MessageDlg("Die Datei " + path + " ist leer. Es wurde nichts gelesen."_cp, mtWarning, mbOKOnly);
+        reportLoad([path] {
+            MessageDlg("Die Datei " + path + " ist leer. Es wurde nichts gelesen."_cp, mtWarning, mbOKOnly);
+        });
         return;
     }
 
@@ -115,9 +156,11 @@ void TForm1::oeffnen1Click(TObject*) {
     // A file that ends early leaves the lines it lacks as they were before: the user must know
     // that what is shown is not wholly the file's.
     if (lines < CONFIG_LINE_COUNT)
-        MessageDlg(
-            "Die Datei " + path + " endet nach Zeile " + IntToStr(lines) + " von " +
-                IntToStr(CONFIG_LINE_COUNT) +
-                ". Nur diese Zeilen wurden gelesen; was die übrigen enthalten würden, blieb unverändert."_cp,
-            mtWarning, mbOKOnly);
+        reportLoad([path, lines] {
+            MessageDlg(
+                "Die Datei " + path + " endet nach Zeile " + IntToStr(lines) + " von " +
+                    IntToStr(CONFIG_LINE_COUNT) +
+                    ". Nur diese Zeilen wurden gelesen; was die übrigen enthalten würden, blieb unverändert."_cp,
+                mtWarning, mbOKOnly);
+        });
 }

@@ -6,6 +6,7 @@
 
 #include "dialogs/progress.h"
 #include "platform/dialogs.h"
+#include "platform/sysutils.h"
 #include "serial/Serial.h"
 
 #include <algorithm>
@@ -25,14 +26,27 @@ std::uint8_t putExtendedText(std::uint8_t* slot, int slotSize, std::int32_t leng
     return std::uint8_t(n);
 }
 
+// A port the device cannot hold (a text file or a read-back may bring one) would go out cut to
+// its last four digits: the user is told, and nothing is programmed.
+bool portFitsDevice(std::int32_t port) {
+    if (port >= 0 && port <= DEVICE_PORT_MAX) return true;
+    MessageDlg("Der Port " + IntToStr(port) +
+                   " liegt außerhalb des Bereichs 0..9999, den das Gerät speichern kann. Es wurde nichts "
+                   "programmiert. Bitte unter \"IP Adresse\" einen Port von 0 bis 9999 eingeben."_cp,
+               mtError, mbOKOnly);
+    return false;
+}
+
 } // namespace
 
 void fillSetupBlock(const TLocalTime& now) {
     std::uint8_t* s = setupBlock;
     std::memcpy(s + SETUP_NETWORK_RECORD, networkRecord, sizeof networkRecord);
-    // The bytes after the name's NUL keep what they held.
-    std::size_t n = std::min<std::size_t>(configName.size(), SETUP_CONFIG_NAME_SIZE - 1);
-    std::memcpy(s + SETUP_CONFIG_NAME, configName.data(), n);
+    // The bytes after the name's NUL keep what they held. The device shows Windows-1252 alone: a
+    // character of a file name that the code page lacks goes as '?'.
+    const String name = platform::foreignAsQuestionMarks(configName);
+    std::size_t n = std::min<std::size_t>(name.size(), SETUP_CONFIG_NAME_SIZE - 1);
+    std::memcpy(s + SETUP_CONFIG_NAME, name.data(), n);
     s[SETUP_CONFIG_NAME + n] = 0;
     s[SETUP_PREFIX_DHCP] = prefixDhcp;
     std::memcpy(s + SETUP_GATEWAY, gateway, 4);
@@ -109,6 +123,9 @@ void fillDeviceImageFields() {
 }
 
 void TForm1::tt1Click(TObject*) {
+    // Before anything is touched: a refused programming leaves the link and the buffers as they
+    // were.
+    if (!portFitsDevice(config.devicePort)) return;
     const CommandFrame& frame = CMD_PROGRAM_PROM;
     Serial1->Active = false;
     deviceJob = JOB_IDLE;

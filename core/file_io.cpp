@@ -52,7 +52,7 @@ bool ReplacingFile::finish() {
     String folder = platform::ansiPath(target.parent_path().string());
     if (!folder.empty() && folder.back() != '/') folder += '/';
     temporary_ = platform::writeFreshFile(folder, "." + platform::ansiPath(target.filename().string()),
-                                          content_.str());
+                                          content_.str(), target_);
     if (temporary_.empty()) {
         done_ = true;
         return false;

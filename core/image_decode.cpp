@@ -146,7 +146,7 @@ void TForm1::loadImageFile() {
     if (read == ImageFileRead::WrongSize) {
         // The buffer now holds a blank image, which must never be programmed.
         imageLoaded = 0;
-        ShowMessage(mainMessages[TXT_IMAGE_SIZE_OPEN]);
+        reportLoad([] { ShowMessage(mainMessages[TXT_IMAGE_SIZE_OPEN]); });
     } else {
         imageLoaded = 1;
         showConfigName();

@@ -10,6 +10,7 @@
 #include "platform/forms.h"
 
 #include <functional>
+#include <vector>
 
 class TSerial;
 class ControlBuilder;
@@ -162,6 +163,10 @@ public:
     // start-up load of "default.vkm" runs before the language file fills the tables, so the
     // program entry calls this once the file is read.
     void refreshTableTexts();
+    // The start-up load of "default.vkm" runs while the windows are still being created and
+    // before the language file fills the message tables: its messages wait, in their order, and
+    // the program entry shows them through this once the file is read.
+    void showStartUpMessages();
 
     // --- configuration files and the device image ---
     void oeffnen1Click(TObject* sender);
@@ -222,6 +227,12 @@ public:
     VideoSettings videoToSend;
 
 private:
+    // Shows a message of opening a configuration now, or keeps it for showStartUpMessages
+    // while the start-up load runs; `show` builds its text when it runs.
+    void reportLoad(std::function<void()> show);
+    bool loadingAtStartUp_ = false;
+    std::vector<std::function<void()>> startUpMessages_;
+
     void createControls();
     void createMenus(const ControlBuilder& b);
     void createDataSetButtons(const ControlBuilder& b);

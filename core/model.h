@@ -109,6 +109,8 @@ extern std::uint8_t firmwareImage[32768];
 extern std::uint8_t setupBlock[540];
 extern std::uint8_t screenText[CELL_COUNT];
 extern std::uint8_t blockBuffer[600];
+// The device keeps its port as two two-digit numbers: 0..9999 and nothing else.
+constexpr std::int32_t DEVICE_PORT_MAX = 9999;
 extern std::uint8_t devicePortDigits[2];
 extern std::uint8_t fontImage[FONT_IMAGE_SIZE];
 extern std::uint8_t networkRecord[14];

@@ -81,7 +81,11 @@ void TApplication::Initialize() {
     // without the translations installed they stay English.
     loadToolkitTranslations();
     terminated_ = false;
-    // The window's ActiveControl follows the keyboard focus.
+    // The window's ActiveControl follows the keyboard focus; connected once per toolkit
+    // application, however often a new run is initialised.
+    static QPointer<QCoreApplication> focusFollowed;
+    if (focusFollowed == QCoreApplication::instance()) return;
+    focusFollowed = QCoreApplication::instance();
     QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
         auto* control = dynamic_cast<TWinControl*>(controlOf(now));
         if (!control) return;
@@ -90,8 +94,9 @@ void TApplication::Initialize() {
     });
 }
 
-void TApplication::registerForm(TForm* form) {
+void TApplication::registerForm(TForm* form, std::function<void()> clearGlobal) {
     forms_.push_back(form);
+    clearGlobals_.push_back(std::move(clearGlobal));
     if (!MainForm) MainForm = form;
 }
 
@@ -136,6 +141,8 @@ void TApplication::destroyForms() {
         TForm* form = forms_.back();
         forms_.pop_back();
         delete form;
+        clearGlobals_.back()();
+        clearGlobals_.pop_back();
     }
     MainForm = nullptr;
 }

@@ -5,20 +5,25 @@
 #include "platform/sysutils.h"
 
 #include <exception>
+#include <functional>
 
 class TApplication : public TComponent {
 public:
     TApplication();
     ~TApplication() override;
 
-    // Creates the toolkit's application; call once before any window exists.
+    // Creates the toolkit's application (once per process) and begins a run: called before any
+    // window exists; a test that starts the program again calls it again.
     void Initialize();
 
     // Creates a window into its global; the first window created becomes the main window.
     template <class T> void CreateForm(T*& reference) {
         T* form = new T(this);
         reference = form;
-        registerForm(form);
+        // The global goes back to null with its window, so that nothing reaches a window gone.
+        registerForm(form, [&reference, form] {
+            if (reference == form) reference = nullptr;
+        });
         form->doCreate();
     }
 
@@ -37,12 +42,14 @@ public:
     int FormCount() const { return int(forms_.size()); }
     TForm* Forms(int i) const { return forms_[std::size_t(i)]; }
 
-    // Destroys every window (newest first) without running their OnClose handlers.
+    // Destroys every window (newest first) without running their OnClose handlers; their globals
+    // become null.
     void destroyForms();
 
 private:
-    void registerForm(TForm* form);
+    void registerForm(TForm* form, std::function<void()> clearGlobal);
     std::vector<TForm*> forms_;
+    std::vector<std::function<void()>> clearGlobals_; // one per window, in forms_' order
     bool terminated_ = false;
     bool ownsToolkit_ = false;
 };

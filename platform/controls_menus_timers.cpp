@@ -198,7 +198,7 @@ bool TOpenDialog::Execute() {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     const QString chosen = dialog.selectedFiles().first();
     if (chosen.isEmpty()) return false;
-    FileName = fromQ(chosen);
+    FileName = fromQPath(chosen);
     FilterIndex = int(list.indexOf(dialog.selectedNameFilter())) + 1;
     return true;
 }

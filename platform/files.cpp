@@ -50,7 +50,10 @@ bool readRegularFile(const String& path, std::string& bytes) {
     return true;
 }
 
-String writeFreshFile(const String& folder, const String& stem, std::string_view bytes) {
+String writeFreshFile(const String& folder, const String& stem, std::string_view bytes,
+                      const String& replaces) {
+    struct stat old {};
+    const bool keep = !replaces.empty() && ::stat(nativePath(replaces).c_str(), &old) == 0;
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     static std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<int> pick(0, int(sizeof letters) - 2);
@@ -72,6 +75,14 @@ String writeFreshFile(const String& folder, const String& stem, std::string_view
                 ok = false;
             else
                 done += std::size_t(n);
+        }
+        if (ok && keep) {
+            // The group first: changing it may clear set-id bits, which the mode then restores. A
+            // group the user is not in stays the user's own, as a new file's would, and without
+            // it no set-id bit is carried over. Both are kept where they can be: a file system
+            // without modes (a FAT stick) keeps its own, and the content still counts.
+            const bool grouped = ::fchown(fd.get(), uid_t(-1), old.st_gid) == 0;
+            (void)::fchmod(fd.get(), old.st_mode & (grouped ? 07777 : 0777));
         }
         // On disk before it replaces anything: a crash must not leave an empty file in its place.
         ok = ok && ::fsync(fd.get()) == 0;

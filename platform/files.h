@@ -16,7 +16,10 @@ bool readRegularFile(const String& path, std::string& bytes);
 
 // Writes `bytes` into a file of a name no file had before, in `folder` (with its trailing
 // separator; empty for the working folder), the name beginning with `stem`, and puts it on disk.
+// When `replaces` names an existing file, the new one takes its permission bits and, where the
+// user may set it, its group, so that replacing that file by the new one changes neither.
 // Returns the new file's path, or an empty text when anything failed; nothing is left then.
-String writeFreshFile(const String& folder, const String& stem, std::string_view bytes);
+String writeFreshFile(const String& folder, const String& stem, std::string_view bytes,
+                      const String& replaces = String());
 
 } // namespace platform

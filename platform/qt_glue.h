@@ -17,6 +17,10 @@ inline QString toQ(const String& text) {
 inline String fromQ(const QString& text) {
     return utf8ToCp1252(text.toUtf8().toStdString());
 }
+// A file or folder name from the toolkit: characters Windows-1252 lacks stay, marked (text.h).
+inline String fromQPath(const QString& path) {
+    return ansiPath(path.toUtf8().toStdString());
+}
 
 // A caption with "&" mnemonics shown by a widget that has none: "&&" is "&", a single "&" goes.
 QString plainCaption(const String& caption);

@@ -31,16 +31,31 @@ constexpr int codePointToCp1252(char32_t cp) {
     return -1;
 }
 
-// Windows-1252 <-> UTF-8. A code point without a Windows-1252 byte becomes '?'.
+// A file or folder name may hold characters Windows-1252 lacks (a folder named in Cyrillic,
+// Greek, "Ł" or CJK). Such a character travels inside a String as FOREIGN_MARK, a byte that
+// Windows-1252 leaves undefined and that no real text holds, followed by the character's UTF-8
+// bytes; the character U+0081 itself is marked too, so every name comes back whole. Only names
+// from the file system and the file dialogs are marked (ansiPath, fromQPath); text typed or
+// read from a file never is.
+inline constexpr char FOREIGN_MARK = '\x81';
+
+// Windows-1252 -> UTF-8; a marked character becomes itself again.
 std::string cp1252ToUtf8(std::string_view text);
+// UTF-8 -> Windows-1252. A code point without a Windows-1252 byte becomes '?'.
 std::string utf8ToCp1252(std::string_view text);
+// UTF-8 -> Windows-1252 with each character the code page lacks marked, not lost.
+std::string utf8ToCp1252Marked(std::string_view text);
+// True when `text` holds a marked character, one Windows-1252 lacks.
+bool hasForeignCharacter(std::string_view text);
+// `text` with each marked character as '?', for what takes Windows-1252 alone (the device).
+String foreignAsQuestionMarks(std::string_view text);
 
 // The file system's (UTF-8) name of a file name the program holds as Windows-1252, and back.
 inline std::string nativePath(std::string_view ansiPath) {
     return cp1252ToUtf8(ansiPath);
 }
 inline String ansiPath(std::string_view nativePath) {
-    return utf8ToCp1252(nativePath);
+    return utf8ToCp1252Marked(nativePath);
 }
 
 namespace detail {

@@ -13,6 +13,25 @@ cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DV
 cmake --build "$root/build" -j "$jobs"
 ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --timeout 300
 
+echo "== each test program run whole, as one process"
+# As a developer runs one: its tests share the process, so none may rely on a fresh one. The
+# scan tests go through their private network namespace; the X server tests start their own.
+pids=()
+for program in "$root"/build/tests/test_*; do
+  [ -x "$program" ] || continue
+  log="$root/build/tests/whole-$(basename "$program").log"
+  case "$(basename "$program")" in
+    test_netscan) runner=("$root/tests/netscan/private_network.sh" "$program") ;;
+    *) runner=("$program") ;;
+  esac
+  (cd "$root/build/tests" && timeout 900 "${runner[@]}" >"$log" 2>&1 ||
+    { status=$?; [ "$status" -eq 77 ] || { echo "$(basename "$program") failed run whole ($status), see $log"; exit 1; }; }) &
+  pids+=($!)
+done
+failed=0
+for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+[ "$failed" -eq 0 ]
+
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVKM_SANITIZE=ON >/dev/null
 cmake --build "$root/build-asan" -j "$jobs"

@@ -1,6 +1,23 @@
 // The program's windows: their order of creation and how the program ends.
 #include "app/program.h"
 #include "core/main.h"
+#include "dialogs/atm.h"
+#include "dialogs/datasend.h"
+#include "dialogs/felder.h"
+#include "dialogs/haltezeit.h"
+#include "dialogs/info.h"
+#include "dialogs/init.h"
+#include "dialogs/ip.h"
+#include "dialogs/ip_config.h"
+#include "dialogs/login.h"
+#include "dialogs/monitor.h"
+#include "dialogs/pos.h"
+#include "dialogs/pos_extd.h"
+#include "dialogs/progress.h"
+#include "dialogs/schnittstelle.h"
+#include "dialogs/video.h"
+#include "language/language.h"
+#include "netscan/netzscan.h"
 #include "platform/testing.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +30,8 @@ namespace {
 struct Program : ::testing::Test {
     void SetUp() override {
         platform::testing::DialogRecorder::instance().clear();
+        // As the program starts: a test before may have ended the application.
+        Application->Initialize();
         createProgramWindows();
     }
     void TearDown() override { Application->destroyForms(); }
@@ -25,6 +44,16 @@ TEST_F(Program, CreatesTheEighteenWindowsInOrderWithTheMainWindowFirst) {
     ASSERT_EQ(Application->FormCount(), 18);
     for (int i = 0; i < 18; ++i) EXPECT_EQ(Application->Forms(i)->Name, order[i]) << i;
     EXPECT_EQ(Application->MainForm, Form1);
+}
+
+// Tests of one process start the program again and again: a window gone leaves no global that
+// a later loader or handler could reach it through.
+TEST_F(Program, DestroyedWindowsLeaveNoGlobalBehind) {
+    Application->destroyForms();
+    const TForm* globals[] = {Form1,  Form2,  Form3,  Form4,  Form5,  Form6,  Form7,  Form8,     Form9,
+                              Form10, Form11, Form12, Form13, Form14, Form15, Form16, Form17, FNetzscan};
+    for (const TForm* form : globals) EXPECT_EQ(form, nullptr);
+    EXPECT_EQ(Application->MainForm, nullptr);
 }
 
 TEST_F(Program, MainWindowMenusAsDesigned) {

@@ -4,6 +4,7 @@
 
 #include <sys/fsuid.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -656,6 +657,61 @@ TEST_F(FilesOpenSave, AFullDiskLeavesTheOldFilesWhole) {
     EXPECT_NE(readBytes(folder / "plan.vkm"), old.text);
 }
 
+// A save replaces the contents, not what the user set on the files: their permission bits, and
+// their group where the user may set it (root may set any).
+TEST_F(FilesOpenSave, ReplacedFilesKeepTheirModeAndGroup) {
+    makeConfiguration(folder);
+    saveAs(inFolder("plan"));
+    const bool root = geteuid() == 0;
+    const gid_t group = root ? gid_t(65534) : getegid();
+    for (const char* name : {"plan.vkm", "plan.bin"}) {
+        ASSERT_EQ(chown((folder / name).c_str(), uid_t(-1), group), 0) << name;
+        ASSERT_EQ(chmod((folder / name).c_str(), 0640), 0) << name;
+    }
+    config.holdTimeRelay = 55;
+    saveAs(inFolder("plan"));
+    EXPECT_TRUE(recorder().messages.empty());
+    EXPECT_EQ(readLines(folder / "plan.vkm")[123], "55");
+    for (const char* name : {"plan.vkm", "plan.bin"}) {
+        struct stat status {};
+        ASSERT_EQ(stat((folder / name).c_str(), &status), 0) << name;
+        EXPECT_EQ(status.st_mode & 07777, 0640u) << name;
+        EXPECT_EQ(status.st_gid, group) << name;
+    }
+    // A file saved for the first time gets the usual mode.
+    saveAs(inFolder("fresh"));
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat status {};
+    ASSERT_EQ(stat((folder / "fresh.vkm").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0666u & ~mask);
+}
+
+// The image file is written before the text file takes its place: when only that last step
+// fails, the message says which file is new and which was not saved.
+TEST_F(FilesOpenSave, WhenOnlyTheTextFileFailsTheMessageSaysTheImageWasWritten) {
+    makeConfiguration(folder);
+    saveAs(inFolder("plan"));
+    const Bytes image = readBytes(folder / "plan.bin");
+    writeText(folder / "plan.bin", "old");
+    fs::remove(folder / "plan.vkm");
+    // A folder in the text file's place takes the written file in its name no more.
+    fs::create_directories(folder / "plan.vkm" / "inside");
+    config.holdTimeRelay = 55;
+    saveAs(inFolder("plan"));
+    ASSERT_EQ(recorder().messages.size(), 1u);
+    EXPECT_EQ(recorder().messages[0].type, mtError);
+    EXPECT_EQ(
+        recorder().messages[0].text,
+        "Die Datei " + inFolder("plan.vkm") +
+            " konnte nicht gespeichert werden; eine vorhandene Datei dieses Namens ist unverändert. Die Datei "_cp +
+            inFolder("plan.bin") + " wurde bereits neu geschrieben."_cp);
+    EXPECT_EQ(readBytes(folder / "plan.bin"), image);
+    EXPECT_TRUE(fs::is_directory(folder / "plan.vkm" / "inside"));
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
 TEST_F(FilesOpenSave, AReadOnlyFolderLeavesTheOldFilesWhole) {
     makeConfiguration(folder);
     saveAs(inFolder("plan"));
@@ -673,6 +729,83 @@ TEST_F(FilesOpenSave, AReadOnlyFolderLeavesTheOldFilesWhole) {
     expectUnchanged(folder, old);
     ASSERT_EQ(recorder().messages.size(), 1u);
     EXPECT_EQ(recorder().messages[0].type, mtError);
+}
+
+// --- folders and names in any script ---
+
+// A folder named in a script Windows-1252 lacks keeps its name from the dialog to the disk and
+// back: the pair is saved there, opened again whole, and a message names the folder as it is.
+TEST_F(FilesOpenSave, FoldersInAnyScriptSaveAndOpen) {
+    makeConfiguration(folder);
+    for (const char* name : {"Папка", "Φάκελος", "Łódź", "資料夾", "Ωmega ä€"}) {
+        SCOPED_TRACE(name);
+        const fs::path where = folder / name;
+        fs::create_directories(where);
+        const String held = platform::ansiPath(where.string());
+        recorder().messages.clear();
+        saveAs(held + "/plan");
+        for (const auto& m : recorder().messages) ADD_FAILURE() << platform::cp1252ToUtf8(m.text);
+        ASSERT_TRUE(fs::exists(where / "plan.vkm"));
+        ASSERT_TRUE(fs::exists(where / "plan.bin"));
+        EXPECT_EQ(readLines(where / "plan.vkm")[0], "plan.bin");
+        const Snapshot saved = snapshot();
+
+        scramble();
+        open(held + "/plan.vkm");
+        EXPECT_TRUE(recorder().messages.empty());
+        EXPECT_EQ(imageLoaded, 1);
+        EXPECT_EQ(chosenDirectory, held + "/");
+        const auto changed = differences(saved, snapshot());
+        EXPECT_TRUE(changed.empty()) << ::testing::PrintToString(changed);
+
+        // A message names the folder in its own characters.
+        writeText(where / "empty.vkm", "");
+        open(held + "/empty.vkm");
+        ASSERT_EQ(recorder().messages.size(), 1u);
+        EXPECT_EQ(platform::cp1252ToUtf8(recorder().messages[0].text),
+                  "Die Datei " + (where / "empty.vkm").string() + " ist leer. Es wurde nichts gelesen.");
+    }
+}
+
+// Line 1 names the image file in Windows-1252: a name with a character the code page lacks is
+// refused before anything is written, whatever the folder; the device gets such a name of an
+// opened file with '?' for those characters.
+TEST_F(FilesOpenSave, ANameWindows1252LacksIsRefusedAtTheSave) {
+    makeConfiguration(folder);
+    saveAs(inFolder("plan"));
+    const OldPair old = savedPair(folder);
+    for (const char* name : {"план", "Ωmega.vkm", "Łódź.cfg", "計画.bin", "plan.Я"}) {
+        SCOPED_TRACE(name);
+        for (const fs::path& where : {folder, folder / "Папка"}) {
+            fs::create_directories(where);
+            std::vector<fs::path> before;
+            for (const auto& entry : fs::recursive_directory_iterator(folder)) before.push_back(entry.path());
+            recorder().messages.clear();
+            const String chosen = platform::ansiPath((where / name).string());
+            saveAs(chosen);
+            ASSERT_EQ(recorder().messages.size(), 1u);
+            EXPECT_EQ(recorder().messages[0].type, mtError);
+            EXPECT_EQ(
+                platform::cp1252ToUtf8(recorder().messages[0].text),
+                std::string("Der Name ") + name +
+                    " enthält Zeichen, die es im Windows-Zeichensatz (Windows-1252) nicht gibt. Die "
+                    "Konfigurationsdatei nennt ihre Abbilddatei in diesem Zeichensatz; bitte einen Namen "
+                    "ohne diese Zeichen wählen. Es wurde nichts gespeichert.");
+            std::vector<fs::path> after;
+            for (const auto& entry : fs::recursive_directory_iterator(folder)) after.push_back(entry.path());
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(chosenDirectory, inFolder(""));
+            expectUnchanged(folder, old);
+        }
+    }
+
+    // Opened from a file of such a name, the device is sent '?' for each such character.
+    fs::copy_file(folder / "plan.vkm", folder / "Łódź 計画.vkm");
+    open(platform::ansiPath((folder / "Łódź 計画.vkm").string()));
+    EXPECT_EQ(platform::nativePath(configName), "Łódź 計画.vkm");
+    fillSetupBlock(localTimeNow());
+    const std::string sent(reinterpret_cast<const char*>(setupBlock) + SETUP_CONFIG_NAME);
+    EXPECT_EQ(sent, "?ód? ??.vkm"_cp);
 }
 
 } // namespace

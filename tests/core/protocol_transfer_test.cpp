@@ -1,6 +1,7 @@
 // Programming and read-back against the device simulator on a pseudo-terminal at COM1: the bytes
 // on the wire in order, the progress window, the setup block and image that programming writes,
 // the model a read-back decodes, and the ways a transfer fails.
+#include "core/config_text.h"
 #include "core/device_image.h"
 #include "dialogs/pos.h"
 #include "dialogs/progress.h"
@@ -12,6 +13,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
 
 using namespace testsupport;
 using namespace std::chrono_literals;
@@ -183,6 +187,92 @@ TEST_F(ProtocolTransfer, ProgrammingWithoutAnImageSendsNothing) {
     // The buffers are built all the same.
     EXPECT_EQ(setupBlock[SETUP_MARK_P_OFFSET], 'P');
     EXPECT_EQ(std::string(reinterpret_cast<char*>(setupBlock) + 0x10), "Kasse 1.vkm");
+}
+
+// The device keeps its port as two two-digit numbers. A port it cannot hold, whether from a text
+// file, a read-back or the model, is refused with a message naming it before anything is touched
+// or sent; the text file keeps it as read. 9999 still goes whole.
+TEST_F(ProtocolTransfer, APortTheDeviceCannotHoldIsNeverProgrammed) {
+    auto refusal = [](const String& port) {
+        return "Der Port " + port +
+               " liegt außerhalb des Bereichs 0..9999, den das Gerät speichern kann. Es wurde nichts "
+               "programmiert. Bitte unter \"IP Adresse\" einen Port von 0 bis 9999 eingeben."_cp;
+    };
+    auto expectRefused = [&](const String& port) {
+        const Bytes setupBefore = bytesOf(setupBlock, 128),
+                    imageBefore = bytesOf(deviceImage, DEVICE_IMAGE_SIZE);
+        ProtocolSetup::recorder().clear();
+        sim().clearRecord();
+        Form1->tt1->Click();
+        ProtocolSetup::pumpUntil([] { return false; }, 200);
+        EXPECT_EQ(ProtocolSetup::messageTexts(), std::vector<String>{refusal(port)});
+        EXPECT_TRUE(sim().receivedBytes().empty());
+        EXPECT_FALSE(sim().linkOpen());
+        EXPECT_EQ(deviceJob, JOB_IDLE);
+        EXPECT_FALSE(Form1->Timer1->Enabled);
+        EXPECT_FALSE(Form6->Visible);
+        EXPECT_EQ(bytesOf(setupBlock, 128), setupBefore);
+        EXPECT_EQ(bytesOf(deviceImage, DEVICE_IMAGE_SIZE), imageBefore);
+    };
+
+    // A configuration text file with the port 12345.
+    ProtocolSetup::loadPatternImage();
+    ScreenCaptions captions;
+    config.devicePort = 12345;
+    {
+        std::ofstream out("plan.vkm", std::ios::binary);
+        writeConfigText(out, "", captions);
+    }
+    config.devicePort = 0;
+    ProtocolSetup::recorder().answerNextFileDialog(
+        platform::ansiPath((std::filesystem::current_path() / "plan.vkm").string()));
+    Form1->oeffnen1->Click();
+    ASSERT_EQ(config.devicePort, 12345);
+    EXPECT_EQ(Form1->Label34->Caption.get(), "12345");
+    ProtocolSetup::loadPatternImage(); // the file named no image
+    {
+        SCOPED_TRACE("from the text file");
+        expectRefused("12345");
+    }
+    ProtocolSetup::recorder().answerNextFileDialog(
+        platform::ansiPath((std::filesystem::current_path() / "again.vkm").string()));
+    Form1->Speichernunter1->Click();
+    std::ifstream again("again.vkm", std::ios::binary);
+    std::string line;
+    for (int n = 1; n <= 129 && std::getline(again, line); ++n) {
+    }
+    EXPECT_EQ(line, "12345") << "line 129 of the text file";
+
+    for (int port : {10000, -1, std::numeric_limits<std::int32_t>::min()}) {
+        SCOPED_TRACE(port);
+        config.devicePort = port;
+        Form1->splitPortDigits(port);
+        expectRefused(IntToStr(port));
+    }
+
+    // A read-back of a device that holds 123 and 45 shows 12345.
+    Bytes setup = DeviceSimulator::patternSetup();
+    setup[SETUP_DEVICE_PORT] = 123;
+    setup[SETUP_DEVICE_PORT + 1] = 45;
+    sim().setSetupBlock(setup);
+    readBackAndWait();
+    ASSERT_EQ(config.devicePort, 12345);
+    EXPECT_EQ(Form1->Label34->Caption.get(), "12345");
+    {
+        SCOPED_TRACE("from a read-back");
+        expectRefused("12345");
+    }
+
+    // The largest port the device holds goes out whole.
+    ProtocolSetup::recorder().clear();
+    sim().clearRecord();
+    config.devicePort = 9999;
+    Form1->splitPortDigits(9999);
+    programAndWait();
+    EXPECT_TRUE(ProtocolSetup::messageTexts().empty());
+    ASSERT_TRUE(sim().waitForSteps(260, 2000ms));
+    EXPECT_EQ(sim().setupBlock()[SETUP_DEVICE_PORT], 99);
+    EXPECT_EQ(sim().setupBlock()[SETUP_DEVICE_PORT + 1], 99);
 }
 
 // Extended POS lengths beyond their text or slot are bounded: the slot is never overrun and

@@ -60,28 +60,46 @@ TEST_F(FilesStartUp, LoadsDefaultVkmFromTheWorkingFolder) {
     EXPECT_TRUE(recorder().fileDialogs.empty());
 }
 
-// The status display shows the defaults first and the loaded values once the file is read: a
-// size message from the image file comes between the two.
-TEST_F(FilesStartUp, ShowsTheDefaultsBeforeTheLoadedValues) {
+// The start-up load runs before the language file fills the message tables: its messages wait
+// until the file is read and the last window exists, and then show their texts in the order
+// they arose (the image's size first, then the text file ending early).
+TEST_F(FilesStartUp, TheLoadsMessagesShowTheirTextsOnceTheLanguageFileIsRead) {
     ImageBuilder image;
     Bytes shortImage = image.bytes;
     shortImage.pop_back();
     writeDefaultConfiguration(folder, image);
     writeBytes(folder / "default.bin", shortImage);
-    String baudDuringLoad, holdDuringLoad;
+    std::vector<std::string> lines = readLines(folder / "default.vkm");
+    std::string cut;
+    for (std::size_t k = 0; k < 130; ++k) cut += lines[k] + "\n";
+    writeText(folder / "default.vkm", cut);
+    const String sizeText = "Falsche Größe"_cp;
+    std::string language = "Deutsch\r\n0\r\n[2]\r\n2\r\n\"port\"\r\n\"" + sizeText + "\"\r\n";
+    for (int s = 3; s <= 24; ++s) language += "[" + std::to_string(s) + "]\r\n0\r\n";
+    writeText(folder / "language.txt", language);
+
+    std::vector<bool> windowsComplete;
     recorder().onMessage = [&](const platform::testing::MessageRecord&) {
-        if (baudDuringLoad.empty() && Form1 && Form1->Label23) {
-            baudDuringLoad = Form1->Label23->Caption;
-            holdDuringLoad = Form1->Label25->Caption;
-        }
+        windowsComplete.push_back(Application->FormCount() == 18);
     };
     startProgram();
     recorder().onMessage = nullptr;
-    EXPECT_EQ(baudDuringLoad, "9600");
-    EXPECT_EQ(holdDuringLoad, "3");
+
+    ASSERT_EQ(recorder().messages.size(), 2u);
+    EXPECT_EQ(recorder().messages[0].text, sizeText);
+    EXPECT_EQ(recorder().messages[1].text.find("Die Datei default.vkm endet nach Zeile 130 von 177."), 0u)
+        << recorder().messages[1].text;
+    EXPECT_EQ(windowsComplete, (std::vector<bool>{true, true}));
+    // The load itself went on: the values read stand, the blank image is not programmable.
     EXPECT_EQ(Form1->Label23->Caption.get(), "115200");
     EXPECT_EQ(Form1->Label25->Caption.get(), "11");
     EXPECT_EQ(imageLoaded, 0);
+
+    // Later opens show their messages at once.
+    recorder().messages.clear();
+    open(inFolder("default.vkm"));
+    ASSERT_EQ(recorder().messages.size(), 2u);
+    EXPECT_EQ(recorder().messages[0].text, sizeText);
 }
 
 TEST_F(FilesStartUp, WithoutDefaultVkmTheDefaultsStay) {

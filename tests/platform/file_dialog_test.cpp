@@ -11,10 +11,15 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +85,58 @@ TEST(FileDialogs, ShowTheProgramsFiltersAndGermanTexts) {
         EXPECT_EQ(shown.cancel.toStdString(), "Abbrechen");
         EXPECT_EQ(shown.lookIn.toStdString(), "Suchen in:");
     }
+}
+
+// A folder named in any script: the dialog opens in it, and the path chosen there reaches the
+// program whole, so that the file system finds it again.
+TEST(FileDialogs, AFolderInAnyScriptReachesTheProgramWhole) {
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path() / ("vkm-dialog-" + std::to_string(::getpid()));
+    for (const char* name : {"Папка", "Φάκελος", "Łódź", "資料夾"}) {
+        SCOPED_TRACE(name);
+        const std::string folder = (base / name).string();
+        fs::create_directories(folder);
+        std::ofstream(folder + "/plan.vkm") << "x";
+        for (bool saving : {false, true}) {
+            TOpenDialog open(nullptr);
+            TSaveDialog save(nullptr);
+            TOpenDialog& dialog = saving ? save : open;
+            dialog.Filter = "Alle Dateien (*.*)|*.*";
+            dialog.InitialDir = platform::ansiPath(folder);
+            const QString pick = saving ? "neu.vkm" : "plan.vkm";
+            QString openedIn;
+            DialogRecorder::instance().uninstall();
+            QTimer poll;
+            poll.setInterval(20);
+            int ticks = 0;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (!fd) {
+                    if (++ticks > 500)
+                        for (QWidget* w : QApplication::topLevelWidgets())
+                            if (auto* any = qobject_cast<QFileDialog*>(w)) any->reject();
+                    return;
+                }
+                openedIn = fd->directory().absolutePath();
+                if (++ticks > 500) {
+                    fd->reject();
+                    return;
+                }
+                // As the user types the name into the dialog's name field.
+                if (auto* name = fd->findChild<QLineEdit*>("fileNameEdit")) name->setText(pick);
+                static_cast<QDialog*>(fd)->accept(); // QFileDialog::accept, as its button
+            });
+            poll.start();
+            const bool chosen = dialog.Execute();
+            poll.stop();
+            DialogRecorder::instance().install();
+            EXPECT_EQ(openedIn.toStdString(), folder);
+            ASSERT_TRUE(chosen);
+            EXPECT_EQ(platform::nativePath(dialog.FileName), folder + "/" + pick.toStdString());
+            EXPECT_TRUE(platform::hasForeignCharacter(dialog.FileName));
+        }
+    }
+    fs::remove_all(base);
 }
 
 TEST(FileDialogs, MissingTranslationsLeaveTheProgramRunning) {

@@ -15,7 +15,7 @@ namespace {
 using platform::testing::DialogRecorder;
 
 struct ShownBox {
-    QString title;
+    QString title, text;
     QStringList buttons;
 };
 
@@ -35,6 +35,7 @@ ShownBox showAndAnswer(const std::function<void()>& show, const QString& answer)
             return;
         }
         shown.title = box->windowTitle();
+        shown.text = box->text();
         for (QAbstractButton* b : box->buttons()) shown.buttons << b->text();
         for (QAbstractButton* b : box->buttons())
             if (b->text() == answer) b->click();
@@ -78,6 +79,19 @@ TEST(MessageBoxes, ShowTheirTitleAndButtonsAndAnswerTheClickedOne) {
         EXPECT_EQ(shown.buttons.join('|').toStdString(), c.buttons.join('|').toStdString());
         EXPECT_EQ(result, c.result);
     }
+}
+
+// A path the program holds shows its folders as they are named, whatever their script; the code
+// page's own characters and a lone byte 0x81 show as they always did.
+TEST(MessageBoxes, ShowAPathInItsOwnCharacters) {
+    const std::string folder = "/tmp/Папка Φάκελος Łódź 資料夾";
+    const String path = platform::ansiPath(folder + "/plan.vkm");
+    ShownBox shown = showAndAnswer(
+        [&] { MessageDlg("Die Datei " + path + " konnte nicht gespeichert werden.", mtError, mbOKOnly); },
+        "OK");
+    EXPECT_EQ(shown.text.toStdString(), "Die Datei " + folder + "/plan.vkm konnte nicht gespeichert werden.");
+    shown = showAndAnswer([] { ShowMessage("Größe € "_cp + "\x81"); }, "OK");
+    EXPECT_EQ(shown.text, QString::fromUtf8("Größe € \u0081"));
 }
 
 } // namespace

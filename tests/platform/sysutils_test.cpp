@@ -56,3 +56,39 @@ TEST(Text, Windows1252RoundTripsEveryByte) {
     EXPECT_EQ(platform::utf8ToCp1252("日本"), "??"); // outside the code page
     EXPECT_EQ(platform::utf8ToCp1252("\xC3"), "?");  // cut sequence
 }
+
+// Names from the file system keep every character: those Windows-1252 lacks travel marked inside
+// a String and come back whole for the file system and the screen, while the code page's own
+// characters stay single bytes. Text that is not a name converts exactly as before.
+TEST(Text, NamesKeepCharactersWindows1252Lacks) {
+    const std::string names[] = {"/tmp/Папка/план.vkm",   "/tmp/Φάκελος/σχέδιο", "/tmp/Łódź/plan",
+                                 "/tmp/資料夾/計画.vkm",  "/tmp/ä€ß/plan",       "/tmp/😀/x",
+                                 "/tmp/a\u0081b/\u0081Я", "/tmp/\u0085Ł"};
+    for (const std::string& native : names) {
+        SCOPED_TRACE(native);
+        const String held = platform::ansiPath(native);
+        EXPECT_EQ(platform::nativePath(held), native);
+        EXPECT_EQ(held.find('?'), String::npos);
+        EXPECT_EQ(held.substr(0, 5), "/tmp/");
+    }
+    // The code page's characters stay what they were; the others are marked and counted as such.
+    EXPECT_EQ(platform::ansiPath("/tmp/ä€/x"), "/tmp/\xE4\x80/x");
+    EXPECT_FALSE(platform::hasForeignCharacter(platform::ansiPath("/tmp/ä€/x")));
+    const String greek = platform::ansiPath("Ωmega.vkm");
+    EXPECT_EQ(greek, "\x81\xCE\xA9mega.vkm");
+    EXPECT_TRUE(platform::hasForeignCharacter(greek));
+    EXPECT_EQ(platform::foreignAsQuestionMarks(platform::ansiPath("Łódź 計画.vkm")), "?ód? ??.vkm"_cp);
+    EXPECT_EQ(platform::foreignAsQuestionMarks("Kasse \xE4\x81"), "Kasse \xE4\x81");
+
+    // Ordinary text: what the code page lacks is '?', and a byte 0x81 of a file stays U+0081
+    // when no marked character follows it.
+    EXPECT_EQ(platform::utf8ToCp1252("Папка"), "?????");
+    for (const std::string& bytes :
+         {std::string("\x81"), std::string("a\x81\xE4"), std::string("\x81\xC3\xA4"), std::string("\x81\xD0"),
+          std::string("\x81\xC0\x80")}) {
+        SCOPED_TRACE(bytes.size());
+        EXPECT_FALSE(platform::hasForeignCharacter(bytes));
+        EXPECT_EQ(platform::utf8ToCp1252(platform::cp1252ToUtf8(bytes)), bytes);
+    }
+    EXPECT_EQ(platform::cp1252ToUtf8("\x81\xC3\xA4"), "\xC2\x81\xC3\x83\xC2\xA4");
+}

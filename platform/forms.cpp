@@ -115,7 +115,8 @@ bool arrowInRadioGroup(TWinControl* control, QWidget* focus, bool forward) {
 }
 
 QMenuBar* menuBarOf(const TForm* form) {
-    return form->widget() ? form->widget()->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    return form->widget() ? form->widget()->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)
+                          : nullptr;
 }
 
 // The menu bar's own way into its keys (Alt pressed and released alone): the first menu is
@@ -207,7 +208,8 @@ private:
                 button->userClick();
                 return true;
             }
-        if (mods == Qt::NoModifier && (k == Qt::Key_Left || k == Qt::Key_Up || k == Qt::Key_Right || k == Qt::Key_Down))
+        if (mods == Qt::NoModifier &&
+            (k == Qt::Key_Left || k == Qt::Key_Up || k == Qt::Key_Right || k == Qt::Key_Down))
             return arrowInRadioGroup(control, widget, k == Qt::Key_Right || k == Qt::Key_Down);
         return false;
     }
@@ -374,7 +376,8 @@ int TForm::ShowModal() {
     if (widget_) widget_->hide();
     Visible = false;
     if (ownerWindow && ownerWindow != widget_ && ownerWindow->isVisible())
-        if (auto* owner = dynamic_cast<TForm*>(controlOf(ownerWindow)); owner && owner->widget() == ownerWindow) {
+        if (auto* owner = dynamic_cast<TForm*>(controlOf(ownerWindow));
+            owner && owner->widget() == ownerWindow) {
             ownerWindow->activateWindow();
             owner->restoreFocus();
         }

@@ -154,9 +154,9 @@ public:
 
 // A window's own keys, before any control or key handler sees them, as the toolkit's dialog
 // keys: Tab and Shift+Tab move the focus; Alt with a character is a menu or accelerator key
-// (those ran already) and never typed; F10 selects the menu bar; Return clicks a focused push
-// button; the arrow keys move among the radio buttons of a group. Besides, the menu bar never
-// keeps the focus once no menu is selected.
+// (those ran already), seen by key-down handlers and never typed; F10 selects the menu bar;
+// Return clicks a focused push button; the arrow keys move among the radio buttons of a group.
+// Besides, the menu bar never keeps the focus once no menu is selected.
 class DialogKeys : public QObject {
 public:
     static DialogKeys* instance() {
@@ -201,8 +201,12 @@ private:
             return bar != nullptr;
         }
         if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier) && !key.text().isEmpty() &&
-            key.text().at(0).isPrint())
+            key.text().at(0).isPrint()) {
+            // A system key: the key-down handlers see it with Alt, nothing types it.
+            TWinControl* target = control ? control : form;
+            if (unsigned short vk = virtualKeyOf(k)) target->userKeyDown(vk, shiftOf(key.modifiers()));
             return true;
+        }
         if ((k == Qt::Key_Return || k == Qt::Key_Enter) && mods == Qt::NoModifier)
             if (auto* button = dynamic_cast<TButton*>(control)) {
                 button->userClick();
@@ -375,13 +379,16 @@ int TForm::ShowModal() {
     modalLoop_ = outer;
     if (widget_) widget_->hide();
     Visible = false;
-    if (ownerWindow && ownerWindow != widget_ && ownerWindow->isVisible())
-        if (auto* owner = dynamic_cast<TForm*>(controlOf(ownerWindow));
-            owner && owner->widget() == ownerWindow) {
-            ownerWindow->activateWindow();
-            owner->restoreFocus();
-        }
+    if (ownerWindow != widget_) giveKeyboardBack(ownerWindow);
     return ModalResult;
+}
+
+void TForm::giveKeyboardBack(QWidget* window) {
+    if (!window || !window->isVisible()) return;
+    if (auto* owner = dynamic_cast<TForm*>(controlOf(window)); owner && owner->widget() == window) {
+        window->activateWindow();
+        owner->restoreFocus();
+    }
 }
 
 void TForm::Close() {

@@ -53,6 +53,9 @@ public:
     bool dialogKey(TWinControl* from, unsigned short key);
     // The focus back to ActiveControl, or to the window itself when it has none (never the menu bar).
     void restoreFocus();
+    // After a modal window closed: the window that had the keyboard before gets it back, at its
+    // active control.
+    static void giveKeyboardBack(QWidget* window);
 
 protected:
     QWidget* createWidget(QWidget* parent) override;

@@ -5,6 +5,7 @@
 
 #include "core/main.h"
 #include "dialogs/datasend.h"
+#include "dialogs/info.h"
 #include "dialogs/ip_config.h"
 #include "dialogs/pos.h"
 #include "dialogs/pos_extd.h"
@@ -189,6 +190,20 @@ TEST_F(KeyboardRules, AltWithALetterNeverTypes) {
     Form1->POS1->Click();
     ASSERT_TRUE(ran);
     EXPECT_EQ(text, "12");
+
+    // Key-down handlers see it, with Alt: "ZV - Info" shows the service menu by S, Alt+S too.
+    ASSERT_FALSE(Form1->Expert1->Visible);
+    ran = false;
+    whenModal([&](TForm& dialog) {
+        ran = true;
+        EXPECT_TRUE(xserver::waitUntilExposed(dialog.widget()));
+        EXPECT_TRUE(keys({"alt+s"}));
+        pumpUntil([] { return Form1->Expert1->Visible.get(); }, 5000);
+        dialog.ModalResult = mrCancel;
+    });
+    Form7->ShowModal();
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(Form1->Expert1->Visible);
 }
 
 // Tab leaves a control whose key handlers take every key, and goes round the window in the

@@ -9,6 +9,7 @@
 #include "dialogs/ip_config.h"
 #include "dialogs/pos.h"
 #include "dialogs/pos_extd.h"
+#include "platform/dialogs.h"
 #include "platform/sysutils.h"
 #include "platform/testing.h"
 #include "serial/SerAddons.h"
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -372,6 +374,29 @@ TEST_F(KeyboardRules, ArrowKeysCheckRadioButtons) {
     });
     Form14->ShowModal();
     ASSERT_TRUE(ran);
+}
+
+} // namespace
+
+namespace {
+
+// A message box closed by the keyboard gives the keyboard back to the control that had it, also
+// where no window manager hands the focus on (the pointer is outside every window).
+TEST_F(KeyboardRules, AMessageBoxGivesTheFocusBack) {
+    Form1->RadioButton1->SetFocus();
+    ASSERT_TRUE(focusReaches(Form1->RadioButton1));
+    ASSERT_TRUE(xserver::xdotool({"mousemove", "--sync", "1590", "1190"}));
+    DialogRecorder::instance().uninstall();
+    bool shown = false;
+    QTimer::singleShot(0, [&shown] {
+        shown = pumpUntil([] { return QApplication::activeModalWidget() != nullptr; }, 5000) &&
+                xserver::waitUntilExposed(QApplication::activeModalWidget());
+        xserver::xdotool({"key", "Return"});
+    });
+    ShowMessage("Keyboard");
+    DialogRecorder::instance().install();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(focusReaches(Form1->RadioButton1)) << focusName();
 }
 
 } // namespace

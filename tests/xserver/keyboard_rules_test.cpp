@@ -7,6 +7,7 @@
 #include "dialogs/datasend.h"
 #include "dialogs/info.h"
 #include "dialogs/ip_config.h"
+#include "dialogs/login.h"
 #include "dialogs/pos.h"
 #include "dialogs/pos_extd.h"
 #include "platform/dialogs.h"
@@ -380,23 +381,46 @@ TEST_F(KeyboardRules, ArrowKeysCheckRadioButtons) {
 
 namespace {
 
-// A message box closed by the keyboard gives the keyboard back to the control that had it, also
-// where no window manager hands the focus on (the pointer is outside every window).
-TEST_F(KeyboardRules, AMessageBoxGivesTheFocusBack) {
-    Form1->RadioButton1->SetFocus();
-    ASSERT_TRUE(focusReaches(Form1->RadioButton1));
+// A message box or modal window closed by the keyboard gives the keyboard back to the control
+// that had it, also where no window manager hands the focus on (the pointer is outside every
+// window).
+TEST_F(KeyboardRules, AClosedDialogGivesTheFocusBack) {
+    struct Case {
+        const char* what;
+        std::function<void()> openAndCloseByReturn;
+    } cases[] = {
+        {"message box",
+         [] {
+             DialogRecorder::instance().uninstall();
+             QTimer::singleShot(0, [] {
+                 EXPECT_TRUE(pumpUntil([] { return QApplication::activeModalWidget() != nullptr; }, 5000) &&
+                             xserver::waitUntilExposed(QApplication::activeModalWidget()));
+                 EXPECT_TRUE(keys({"Return"}));
+             });
+             ShowMessage("Keyboard");
+             DialogRecorder::instance().install();
+         }},
+        {"connect window, \"beenden\" by Return",
+         [] {
+             whenModal([](TForm& dialog) {
+                 EXPECT_TRUE(xserver::waitUntilExposed(dialog.widget()));
+                 Form15->FlatButton2->SetFocus();
+                 EXPECT_TRUE(focusReaches(Form15->FlatButton2));
+                 EXPECT_TRUE(keys({"Return"}));
+                 if (!pumpUntil([&] { return dialog.ModalResult != mrNone; }, 5000))
+                     dialog.ModalResult = mrCancel;
+             });
+             Form15->ShowModal();
+         }},
+    };
     ASSERT_TRUE(xserver::xdotool({"mousemove", "--sync", "1590", "1190"}));
-    DialogRecorder::instance().uninstall();
-    bool shown = false;
-    QTimer::singleShot(0, [&shown] {
-        shown = pumpUntil([] { return QApplication::activeModalWidget() != nullptr; }, 5000) &&
-                xserver::waitUntilExposed(QApplication::activeModalWidget());
-        xserver::xdotool({"key", "Return"});
-    });
-    ShowMessage("Keyboard");
-    DialogRecorder::instance().install();
-    EXPECT_TRUE(shown);
-    EXPECT_TRUE(focusReaches(Form1->RadioButton1)) << focusName();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Form1->RadioButton1->SetFocus();
+        ASSERT_TRUE(focusReaches(Form1->RadioButton1));
+        c.openAndCloseByReturn();
+        EXPECT_TRUE(focusReaches(Form1->RadioButton1)) << focusName();
+    }
 }
 
 } // namespace

@@ -224,6 +224,10 @@ bool EventBridge::eventFilter(QObject* watched, QEvent* event) {
             bool typed = edit && (static_cast<unsigned char>(ch) >= 32 || ch == '\b');
             char remains = wc->userKeyPress(ch);
             consumed = consumed || remains == 0 || typed;
+            // Return and Escape that the control left go to its window's Default and Cancel buttons.
+            if (!consumed && (vk == VK_RETURN || vk == VK_ESCAPE) &&
+                (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+                if (TForm* form = wc->parentForm()) consumed = form->dialogKey(wc, vk);
         });
         return consumed;
     }
@@ -471,12 +475,33 @@ void TWinControl::realizeChildren() {
     applyTabOrder();
 }
 
+std::vector<TWinControl*> TWinControl::tabOrdered() const {
+    std::vector<TWinControl*> given, placed;
+    for (TControl* c : controls_)
+        if (auto* w = dynamic_cast<TWinControl*>(c)) (w->TabOrder >= 0 ? given : placed).push_back(w);
+    std::stable_sort(given.begin(), given.end(),
+                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder < b->TabOrder; });
+    // Rows: a control whose middle lies within the height of a row's topmost control belongs to
+    // that row (a check box two pixels below its combo box stands beside it, not under it).
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const TWinControl* a, const TWinControl* b) { return a->Top < b->Top; });
+    for (std::size_t start = 0; start < placed.size();) {
+        const TWinControl* first = placed[start];
+        std::size_t end = start + 1;
+        while (end < placed.size() && placed[end]->Top + placed[end]->Height / 2 < first->Top + first->Height)
+            ++end;
+        std::stable_sort(placed.begin() + std::ptrdiff_t(start), placed.begin() + std::ptrdiff_t(end),
+                         [](const TWinControl* a, const TWinControl* b) { return a->Left < b->Left; });
+        start = end;
+    }
+    given.insert(given.end(), placed.begin(), placed.end());
+    return given;
+}
+
 void TWinControl::applyTabOrder() {
     std::vector<TWinControl*> order;
-    for (TControl* c : controls_)
-        if (auto* w = dynamic_cast<TWinControl*>(c); w && w->widget()) order.push_back(w);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder < b->TabOrder; });
+    for (TWinControl* w : tabOrdered())
+        if (w->widget()) order.push_back(w);
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1]->widget(), order[i]->widget());
 }

@@ -163,7 +163,9 @@ public:
     TKeyPressEvent OnKeyPress;
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
-    int TabOrder = 0; // Tab visits the controls of one parent by it; equal numbers in creation order
+    // Tab visits the controls of one parent by it; those without one (-1) follow, in their
+    // places on the screen: row by row from the top, each row from the left.
+    int TabOrder = -1;
 
     int ControlCount() const { return int(controls_.size()); }
     TControl* Controls(int i) const { return controls_[std::size_t(i)]; }
@@ -181,6 +183,7 @@ public:
     virtual QWidget* clientWidget() const { return widget_; }
     void realizeChildren();
     void applyTabOrder();
+    std::vector<TWinControl*> tabOrdered() const; // the child controls in tab order
 
 protected:
     // What the control does with a key that no handler swallowed.

@@ -104,7 +104,10 @@ void TMenuItem::realizeInto(QObject* container) {
         // A caption of "-" makes the item a separator line.
         auto* a = new QAction(Caption == "-" ? QString() : toQ(Caption));
         a->setSeparator(Caption == "-");
-        QObject::connect(a, &QAction::triggered, a, [this] { atBoundary([this] { userClick(); }); });
+        // The command runs once the menu has closed and the menu bar has given the focus back,
+        // so that a window it opens, and the one it returns to, find the focus on a control.
+        QObject::connect(
+            a, &QAction::triggered, a, [this] { atBoundary([this] { userClick(); }); }, Qt::QueuedConnection);
         action_ = a;
         if (bar)
             bar->addAction(a);

@@ -5,7 +5,9 @@
 #include "platform/qt_glue.h"
 #include "platform/testing.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 using namespace platform;
@@ -92,7 +94,9 @@ static int showMessageBox(const String& caption, const String& message, TMsgDlgT
         pressed.emplace_back(button, resultOf(TMsgDlgBtn(b)));
         if (pressed.size() == 1) box.setDefaultButton(button);
     }
+    QPointer<QWidget> owner = QApplication::activeWindow();
     box.exec();
+    TForm::giveKeyboardBack(owner);
     for (auto& [button, result] : pressed)
         if (box.clickedButton() == button) return result;
     return (set & (1u << mbCancel)) ? mrCancel : pressed.empty() ? mrOk : pressed.front().second;

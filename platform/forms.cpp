@@ -6,14 +6,220 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMenuBar>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QRadioButton>
 #include <QScreen>
+#include <QStyleFactory>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 using namespace platform;
+
+namespace {
+
+// The widget that takes the focus for a control: its own, or for a radio group its chosen
+// button (the first when none is chosen). None for controls that take no focus (containers,
+// labels, speed buttons) or cannot take it now.
+QWidget* focusTargetOf(const TWinControl* c) {
+    QWidget* w = c->widget();
+    if (!w || !w->isVisible() || !w->isEnabled()) return nullptr;
+    if (w->focusPolicy() & Qt::TabFocus) return w;
+    QRadioButton* first = nullptr;
+    for (QRadioButton* b : w->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly)) {
+        if (b->property("vkmControl").isValid() || !b->isVisible() || !b->isEnabled()) continue;
+        if (b->isChecked()) return b;
+        if (!first) first = b;
+    }
+    return first;
+}
+
+// The controls that can take the focus, in the window's tab order: each parent's controls in
+// their tab order, a container's controls in its place.
+void collectTabOrder(const TWinControl* parent, std::vector<TWinControl*>& out) {
+    for (TWinControl* c : parent->tabOrdered()) {
+        if (!c->Visible || !c->Enabled || !c->widget()) continue;
+        if (focusTargetOf(c))
+            out.push_back(c);
+        else
+            collectTabOrder(c, out);
+    }
+}
+
+bool sameRadioGroup(const TRadioButton* a, const TRadioButton* b) {
+    return a->Parent.get() == b->Parent.get() && a->GroupIndex == b->GroupIndex;
+}
+
+// A group of radio buttons is one tab stop: its checked button, or its first when none is.
+bool isTabStop(const TWinControl* c, const std::vector<TWinControl*>& order) {
+    auto* radio = dynamic_cast<const TRadioButton*>(c);
+    if (!radio || radio->Checked) return true;
+    const TRadioButton* first = nullptr;
+    for (const TWinControl* o : order)
+        if (auto* other = dynamic_cast<const TRadioButton*>(o); other && sameRadioGroup(other, radio)) {
+            if (other->Checked) return false;
+            if (!first) first = other;
+        }
+    return first == radio;
+}
+
+// The arrow keys among radio buttons: the next (previous) button of the group, round at its
+// ends, takes the focus and is checked, as the user's click would.
+bool arrowInRadioGroup(TWinControl* control, QWidget* focus, bool forward) {
+    if (auto* radio = dynamic_cast<TRadioButton*>(control)) {
+        std::vector<TRadioButton*> group;
+        if (radio->Parent)
+            for (TWinControl* c : radio->Parent->tabOrdered())
+                if (auto* r = dynamic_cast<TRadioButton*>(c);
+                    r && (r == radio || (sameRadioGroup(r, radio) && r->isShowing() && r->isEnabledInTree() &&
+                                         focusTargetOf(r))))
+                    group.push_back(r);
+        const auto n = std::ptrdiff_t(group.size());
+        const std::ptrdiff_t at = std::find(group.begin(), group.end(), radio) - group.begin();
+        if (n < 2 || at == n) return true;
+        TRadioButton* next = group[std::size_t((at + (forward ? 1 : n - 1)) % n)];
+        next->SetFocus();
+        next->userClick();
+        return true;
+    }
+    if (auto* group = dynamic_cast<TRadioGroup*>(control); group && group->widget()) {
+        const int n = group->Items.Count();
+        if (n == 0) return false;
+        QList<QRadioButton*> buttons;
+        for (QRadioButton* b : group->widget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+            if (!b->property("vkmControl").isValid()) buttons.append(b);
+        int at = int(buttons.indexOf(focus));
+        if (at < 0) at = std::max(int(group->ItemIndex), 0);
+        const int next = (at + (forward ? 1 : n - 1)) % n;
+        // After the key's delivery: choosing may make the group's buttons anew, the one the key
+        // is on among them.
+        QWidget* box = group->widget();
+        QTimer::singleShot(0, box, [group, box, next] {
+            atBoundary([&] { group->userSelect(next); });
+            if (group->widget() != box) return;
+            QList<QRadioButton*> now;
+            for (QRadioButton* b : box->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+                if (!b->property("vkmControl").isValid()) now.append(b);
+            if (next < now.size() && !now[next]->hasFocus()) now[next]->setFocus(Qt::OtherFocusReason);
+        });
+        return true;
+    }
+    return false;
+}
+
+QMenuBar* menuBarOf(const TForm* form) {
+    return form->widget() ? form->widget()->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)
+                          : nullptr;
+}
+
+// The menu bar's own way into its keys (Alt pressed and released alone): the first menu is
+// selected, the focus kept to go back to when the menu is left.
+void selectMenuBar(QMenuBar* bar) {
+    // A key event of Alt itself reports its modifier the other way round.
+    QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar->window(), &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(bar->window(), &release);
+}
+
+// Alt pressed and released alone selects the menu bar, in every style.
+class MenuBarStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+    // The selected menu shows as selected while none is open too (some styles show it only open).
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_MenuBarItem && (option->state & State_Selected) && !(option->state & State_Sunken))
+            if (auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+                QStyleOptionMenuItem selected = *item;
+                selected.state |= State_Sunken;
+                QProxyStyle::drawControl(element, &selected, painter, widget);
+                return;
+            }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+// A window's own keys, before any control or key handler sees them, as the toolkit's dialog
+// keys: Tab and Shift+Tab move the focus; Alt with a character is a menu or accelerator key
+// (those ran already), seen by key-down handlers and never typed; F10 selects the menu bar;
+// Return clicks a focused push button; the arrow keys move among the radio buttons of a group.
+// Besides, the menu bar never keeps the focus once no menu is selected.
+class DialogKeys : public QObject {
+public:
+    static DialogKeys* instance() {
+        static auto* keys = new DialogKeys;
+        return keys;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::KeyPress && type != QEvent::FocusIn) || !watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        auto* form = dynamic_cast<TForm*>(controlOf(widget->window()));
+        if (!form || form->widget() != widget->window()) return false;
+        if (auto* bar = qobject_cast<QMenuBar*>(widget)) {
+            QTimer::singleShot(0, bar, [bar, form] {
+                if (bar->hasFocus() && !bar->activeAction()) form->restoreFocus();
+            });
+            return false;
+        }
+        if (type != QEvent::KeyPress) return false;
+        // Only where the key arrives first, not again on its way up to the parents.
+        QWidget* focus = QApplication::focusWidget();
+        if (focus ? widget != focus : !widget->isWindow()) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        bool handled = false;
+        atBoundary([&] { handled = keyPress(form, widget, *key); });
+        return handled;
+    }
+
+private:
+    static bool keyPress(TForm* form, QWidget* widget, const QKeyEvent& key) {
+        const int k = key.key();
+        const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+        auto* control = dynamic_cast<TWinControl*>(controlOf(widget));
+        if ((k == Qt::Key_Tab || k == Qt::Key_Backtab) && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+            form->selectNext(k == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+            return true;
+        }
+        if (k == Qt::Key_F10 && mods == Qt::NoModifier) {
+            QMenuBar* bar = menuBarOf(form);
+            if (bar && bar->isVisible()) selectMenuBar(bar);
+            return bar != nullptr;
+        }
+        if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier) && !key.text().isEmpty() &&
+            key.text().at(0).isPrint()) {
+            // A system key: the key-down handlers see it with Alt, nothing types it.
+            TWinControl* target = control ? control : form;
+            if (unsigned short vk = virtualKeyOf(k)) target->userKeyDown(vk, shiftOf(key.modifiers()));
+            return true;
+        }
+        if ((k == Qt::Key_Return || k == Qt::Key_Enter) && mods == Qt::NoModifier)
+            if (auto* button = dynamic_cast<TButton*>(control)) {
+                button->userClick();
+                return true;
+            }
+        if (mods == Qt::NoModifier &&
+            (k == Qt::Key_Left || k == Qt::Key_Up || k == Qt::Key_Right || k == Qt::Key_Down))
+            return arrowInRadioGroup(control, widget, k == Qt::Key_Right || k == Qt::Key_Down);
+        return false;
+    }
+};
+
+} // namespace
 
 TForm::TForm(TComponent* owner) : TWinControl(owner) {
     Visible.setQuietly(false);
@@ -38,8 +244,15 @@ QWidget* TForm::createWidget(QWidget*) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    if (!qApp->property("vkmDialogKeys").isValid()) {
+        qApp->installEventFilter(DialogKeys::instance());
+        qApp->setProperty("vkmDialogKeys", true);
+    }
     if (Menu) {
         auto* bar = new QMenuBar(window);
+        auto* style = new MenuBarStyle(QStyleFactory::create(QApplication::style()->name()));
+        style->setParent(bar);
+        bar->setStyle(style);
         menuBar_ = bar;
         layout->setMenuBar(bar);
         for (int i = 0; i < Menu->Items->Count(); ++i) Menu->Items->Items(i)->realizeInto(bar);
@@ -123,6 +336,8 @@ void TForm::Hide() {
 }
 
 int TForm::ShowModal() {
+    // The window that has the keyboard gets it back when this one closes, at its control.
+    QPointer<QWidget> ownerWindow = QApplication::activeWindow();
     ModalResult.setQuietly(mrNone);
     Visible = true;
     showWidget(true);
@@ -164,7 +379,16 @@ int TForm::ShowModal() {
     modalLoop_ = outer;
     if (widget_) widget_->hide();
     Visible = false;
+    if (ownerWindow != widget_) giveKeyboardBack(ownerWindow);
     return ModalResult;
+}
+
+void TForm::giveKeyboardBack(QWidget* window) {
+    if (!window || !window->isVisible()) return;
+    if (auto* owner = dynamic_cast<TForm*>(controlOf(window)); owner && owner->widget() == window) {
+        window->activateWindow();
+        owner->restoreFocus();
+    }
 }
 
 void TForm::Close() {
@@ -191,4 +415,53 @@ void TForm::Close() {
 
 void TForm::userCloseBox() {
     Close();
+}
+
+void TForm::selectNext(bool forward) {
+    std::vector<TWinControl*> order;
+    collectTabOrder(this, order);
+    const int n = int(order.size());
+    if (n == 0) return;
+    auto* current = dynamic_cast<TWinControl*>(controlOf(QApplication::focusWidget()));
+    auto found = std::find(order.begin(), order.end(), current);
+    const int at = found != order.end() ? int(found - order.begin()) : forward ? -1 : n;
+    for (int step = 1; step <= n; ++step) {
+        TWinControl* c = order[std::size_t(((at + (forward ? step : -step)) % n + n) % n)];
+        if (c == current) return;
+        if (!isTabStop(c, order)) continue;
+        if (QWidget* target = focusTargetOf(c))
+            target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return;
+    }
+}
+
+bool TForm::dialogKey(TWinControl* from, unsigned short key) {
+    if (key != VK_RETURN && key != VK_ESCAPE) return false;
+    // A push button clicks itself by Return (see DialogKeys), a memo starts a new line with it.
+    if (key == VK_RETURN && (dynamic_cast<TButton*>(from) || dynamic_cast<TMemo*>(from))) return false;
+    std::function<TButton*(const TWinControl*)> find = [&](const TWinControl* parent) -> TButton* {
+        for (int i = 0; i < parent->ControlCount(); ++i) {
+            TControl* c = parent->Controls(i);
+            if (auto* b = dynamic_cast<TButton*>(c);
+                b && (key == VK_RETURN ? b->Default : b->Cancel) && b->isShowing() && b->isEnabledInTree())
+                return b;
+            if (auto* w = dynamic_cast<TWinControl*>(c))
+                if (TButton* b = find(w)) return b;
+        }
+        return nullptr;
+    };
+    TButton* button = find(this);
+    if (!button) return false;
+    button->userClick();
+    return true;
+}
+
+void TForm::restoreFocus() {
+    if (!widget_) return;
+    if (TWinControl* c = ActiveControl; c && c->isShowing() && c->isEnabledInTree())
+        if (QWidget* target = focusTargetOf(c)) {
+            target->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    if (QWidget* focused = widget_->focusWidget()) focused->clearFocus();
 }

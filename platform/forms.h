@@ -47,6 +47,15 @@ public:
     void propertyChanged(PropId id) override;
     QWidget* clientWidget() const override { return client_; }
     void userCloseBox(); // the window's close box
+    // Tab and Shift+Tab: the focus to the next (previous) tab stop of the window.
+    void selectNext(bool forward);
+    // Return and Escape that the focused control left: the Default (Cancel) button clicks.
+    bool dialogKey(TWinControl* from, unsigned short key);
+    // The focus back to ActiveControl, or to the window itself when it has none (never the menu bar).
+    void restoreFocus();
+    // After a modal window closed: the window that had the keyboard before gets it back, at its
+    // active control.
+    static void giveKeyboardBack(QWidget* window);
 
 protected:
     QWidget* createWidget(QWidget* parent) override;

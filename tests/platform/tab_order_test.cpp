@@ -1,4 +1,5 @@
-// Tab moves through a window's controls by their TabOrder, whatever order they were made in.
+// Tab moves through a window's controls by their TabOrder, whatever order they were made in,
+// and by their places on the screen where they have none.
 #include "platform/forms.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,25 @@ TEST(TabOrder, FollowsTabOrderNotCreationAndSkipsSpeedButtons) {
     EXPECT_EQ(tabStops(first->widget()),
               (std::vector<QWidget*>{first->widget(), second->widget(), third->widget(), hidden->widget(),
                                      fourth->widget()}));
+    form->Hide();
+}
+
+// Controls without a TabOrder follow those with one, in their places on the screen: row by
+// row from the top, each row from the left; a control a few pixels lower than its neighbour
+// still stands in its row.
+TEST(TabOrder, WithoutOneFollowsTheScreenRowByRow) {
+    auto form = std::make_unique<TForm>(nullptr);
+    auto* lowerRight = createControl<TFlatEdit>(form.get(), "Lower", 210, 144, 30, 21);
+    auto* listInRow = createControl<TFlatComboBox>(form.get(), "List", 130, 110, 120, 21);
+    listInRow->Style = csDropDownList;
+    auto* boxInRow = createControl<TFlatCheckBox>(form.get(), "Box", 16, 112, 100, 20);
+    auto* top = createControl<TFlatEdit>(form.get(), "Top", 130, 14, 100, 21);
+    auto* given = createControl<TFlatEdit>(form.get(), "Given", 16, 250, 30, 21);
+    given->TabOrder = 0;
+    form->Show();
+    EXPECT_EQ(tabStops(given->widget()),
+              (std::vector<QWidget*>{given->widget(), top->widget(), boxInRow->widget(), listInRow->widget(),
+                                     lowerRight->widget()}));
     form->Hide();
 }
 

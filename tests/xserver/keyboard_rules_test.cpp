@@ -1,0 +1,426 @@
+// The keyboard as a technician uses it, with real key events: the menu bar never keeps the
+// focus, Alt with a letter never types, Tab always moves the focus, Return and Escape reach the
+// focused button and the Default and Cancel buttons, the arrow keys check radio buttons.
+#include "tests/xserver/xserver.h"
+
+#include "core/main.h"
+#include "dialogs/datasend.h"
+#include "dialogs/info.h"
+#include "dialogs/ip_config.h"
+#include "dialogs/login.h"
+#include "dialogs/pos.h"
+#include "dialogs/pos_extd.h"
+#include "platform/dialogs.h"
+#include "platform/sysutils.h"
+#include "platform/testing.h"
+#include "serial/SerAddons.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::testing::DialogRecorder;
+using platform::testing::pumpUntil;
+using platform::testing::whenModal;
+
+bool keys(const std::vector<std::string>& names) {
+    std::vector<std::string> arguments{"key", "--delay", "40"};
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    return xserver::xdotool(arguments);
+}
+
+// True when the keyboard focus is on the control (or a part of it, a radio group's button).
+bool hasFocus(const TControl* control) {
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* own = control->widget();
+    return focus && own && (focus == own || own->isAncestorOf(focus));
+}
+bool focusReaches(const TControl* control) {
+    return pumpUntil([control] { return hasFocus(control); }, 5000);
+}
+String focusName() {
+    QWidget* focus = QApplication::focusWidget();
+    return focus ? String(focus->metaObject()->className()) + " " + focus->objectName().toStdString()
+                 : "none";
+}
+
+// Counts the menus that open.
+class MenuWatcher : public QObject {
+public:
+    MenuWatcher() { qApp->installEventFilter(this); }
+    ~MenuWatcher() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<QMenu*>(watched)) ++shown;
+        return false;
+    }
+};
+
+std::vector<std::string> fileLines(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+struct KeyboardRules : xserver::ProgramOnScreen {
+    QMenuBar* menuBar() const { return Form1->widget()->findChild<QMenuBar*>(); }
+
+    std::filesystem::path save(const char* name) {
+        auto path = std::filesystem::current_path() / name;
+        DialogRecorder::instance().answerNextFileDialog(platform::ansiPath(path.string()));
+        Form1->Speichernunter1->Click();
+        return path.replace_extension(".vkm");
+    }
+
+    // The cursor into the first cell, as a click on it does: the key edit has the focus.
+    void focusTheScreen() {
+        press(0);
+        ASSERT_TRUE(focusReaches(Form1->Edit1));
+    }
+};
+
+// After a menu command started from the keyboard and its dialog closed, the focus is where it
+// was: a plain letter opens no menu and is typed into the screen; the saved file changes by it
+// alone. Alt alone and F10 select the first menu; Escape gives the focus back.
+TEST_F(KeyboardRules, MenuCommandsGiveTheFocusBackAndLettersOpenNoMenu) {
+    focusTheScreen();
+    const auto before = fileLines(save("before"));
+    ASSERT_GT(before.size(), 2u);
+
+    MenuWatcher menus;
+    struct Sequence {
+        const char* what;
+        std::vector<std::string> keys;
+        std::function<void(TForm&)> inDialog;
+        const char* typed;
+    } sequences[] = {
+        {"POS by Alt+R, Right, Return",
+         {"alt+r", "Right", "Return"},
+         [](TForm& dialog) {
+             EXPECT_EQ(&dialog, Form9);
+             Form9->SpeedButton1->userClick(); // "abbrechen"
+         },
+         "z"},
+        {"port settings by Alt+P, Return; Alt+A closes",
+         {"alt+p", "Return"},
+         [](TForm& dialog) {
+             EXPECT_NE(dynamic_cast<TFormCOMSetup*>(&dialog), nullptr);
+             EXPECT_TRUE(xserver::waitUntilExposed(dialog.widget()));
+             EXPECT_TRUE(keys({"alt+a"})); // "&Abbrechen"
+             pumpUntil([&] { return dialog.ModalResult != mrNone; }, 5000);
+             EXPECT_EQ(dialog.ModalResult, mrCancel);
+         },
+         "q"},
+    };
+    int cell = 0;
+    for (const Sequence& s : sequences) {
+        SCOPED_TRACE(s.what);
+        bool ran = false;
+        whenModal([&](TForm& dialog) {
+            ran = true;
+            s.inDialog(dialog);
+        });
+        ASSERT_TRUE(keys(s.keys));
+        ASSERT_TRUE(pumpUntil([&] { return ran && !QApplication::activeModalWidget(); }, 10000));
+        int menusBefore = menus.shown;
+        ASSERT_TRUE(focusReaches(Form1->Edit1)) << focusName();
+        menus.shown = menusBefore;
+        ASSERT_TRUE(keys({s.typed}));
+        EXPECT_TRUE(pumpUntil([&] { return Form1->cells[cell]->Caption.get() == s.typed; }, 5000));
+        EXPECT_EQ(Form1->cells[cell]->Caption.get(), s.typed);
+        EXPECT_EQ(menus.shown, menusBefore);
+        EXPECT_FALSE(QApplication::activePopupWidget());
+        ++cell;
+    }
+
+    // Alt alone and F10: the first menu selected, none open; Escape: the focus back.
+    QMenuBar* bar = menuBar();
+    for (const char* key : {"alt", "F10"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(keys({key}));
+        EXPECT_TRUE(pumpUntil([&] { return bar->hasFocus() && bar->activeAction(); }, 5000)) << focusName();
+        EXPECT_EQ(bar->activeAction(), bar->actions().value(0));
+        EXPECT_FALSE(QApplication::activePopupWidget());
+        ASSERT_TRUE(keys({"Escape"}));
+        EXPECT_TRUE(focusReaches(Form1->Edit1)) << focusName();
+        EXPECT_FALSE(bar->activeAction());
+    }
+
+    // The saved file differs by the two typed letters, nothing else.
+    auto after = fileLines(save("after"));
+    ASSERT_EQ(after.size(), before.size());
+    auto expected = before;
+    expected[1] = "z,q" + before[1].substr(1); // the first row's cells, comma-separated
+    EXPECT_EQ(after, expected);
+}
+
+// Alt with a letter opens a menu or presses an accelerator; where neither has the letter it
+// does nothing, and is never typed.
+TEST_F(KeyboardRules, AltWithALetterNeverTypes) {
+    focusTheScreen();
+    ASSERT_TRUE(keys({"alt+x", "alt+q", "alt+f", "a"}));
+    EXPECT_TRUE(pumpUntil([] { return Form1->cells[0]->Caption.get() == "a"; }, 5000));
+    EXPECT_EQ(Form1->cells[0]->Caption.get(), "a");
+    EXPECT_EQ(Form1->cells[1]->Caption.get(), "");
+    EXPECT_EQ(Form1->cells[2]->Caption.get(), "");
+
+    bool ran = false;
+    String text;
+    whenModal([&](TForm&) {
+        ran = true;
+        EXPECT_TRUE(xserver::waitUntilExposed(Form9->widget()));
+        Form9->FlatEdit3->Text = "1";
+        Form9->FlatEdit3->SetFocus();
+        Form9->FlatEdit3->SelStart = 1;
+        EXPECT_TRUE(focusReaches(Form9->FlatEdit3));
+        EXPECT_TRUE(keys({"alt+x", "2"}));
+        pumpUntil([] { return Form9->FlatEdit3->Text.get().size() >= 2; }, 5000);
+        text = Form9->FlatEdit3->Text;
+        Form9->SpeedButton1->userClick();
+    });
+    Form1->POS1->Click();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(text, "12");
+
+    // Key-down handlers see it, with Alt: "ZV - Info" shows the service menu by S, Alt+S too.
+    ASSERT_FALSE(Form1->Expert1->Visible);
+    ran = false;
+    whenModal([&](TForm& dialog) {
+        ran = true;
+        EXPECT_TRUE(xserver::waitUntilExposed(dialog.widget()));
+        EXPECT_TRUE(keys({"alt+s"}));
+        pumpUntil([] { return Form1->Expert1->Visible.get(); }, 5000);
+        dialog.ModalResult = mrCancel;
+    });
+    Form7->ShowModal();
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(Form1->Expert1->Visible);
+}
+
+// Tab leaves a control whose key handlers take every key, and goes round the window in the
+// order of the screen where the window gives none; Shift+Tab goes back.
+TEST_F(KeyboardRules, TabMovesTheFocusBeforeAnyKeyHandler) {
+    focusTheScreen();
+    ASSERT_TRUE(keys({"Tab"}));
+    EXPECT_TRUE(focusReaches(Form1->RadioButton1)) << focusName();
+    ASSERT_TRUE(keys({"shift+Tab"}));
+    EXPECT_TRUE(focusReaches(Form1->Edit1)) << focusName();
+    EXPECT_EQ(cursorCell, 0);
+
+    bool ran = false;
+    auto walk = [] {
+        TForm11* f = Form11;
+        ASSERT_TRUE(xserver::waitUntilExposed(f->widget()));
+        f->FlatCheckBox2->Checked = true; // "Individual": the hex fields on, the preset list off
+        // The screen's rows from the top, each from the left.
+        const std::vector<TWinControl*> order = {
+            f->FlatRadioButton1, f->FlatComboBox3, f->FlatComboBox2, f->FlatCheckBox2,
+            f->FlatEdit1,        f->FlatEdit3,     f->FlatEdit4,     f->FlatEdit5,
+            f->FlatEdit6,        f->FlatEdit2,     f->FlatEdit7,     f->FlatEdit8,
+            f->FlatEdit9,        f->FlatEdit10,    f->FlatEdit11,    f->FlatRadioButton1};
+        f->FlatRadioButton1->SetFocus();
+        ASSERT_TRUE(focusReaches(f->FlatRadioButton1));
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            ASSERT_TRUE(keys({"Tab"}));
+            ASSERT_TRUE(focusReaches(order[i])) << "after " << order[i - 1]->Name << ": " << focusName();
+        }
+        // Back from a hex field whose key handler refuses everything but hex digits.
+        f->FlatEdit3->SetFocus();
+        ASSERT_TRUE(focusReaches(f->FlatEdit3));
+        ASSERT_TRUE(keys({"shift+Tab"}));
+        EXPECT_TRUE(focusReaches(f->FlatEdit1)) << focusName();
+    };
+    whenModal([&](TForm& dialog) {
+        ran = true;
+        walk();
+        dialog.ModalResult = mrCancel;
+    });
+    Form1->Datensenden2->Click();
+    ASSERT_TRUE(ran);
+}
+
+// Return clicks the focused push button; from any other control of the port dialog it clicks
+// the Default button, and Escape the Cancel button.
+TEST_F(KeyboardRules, ReturnAndEscapeReachTheButtons) {
+    struct Case {
+        const char* key;
+        std::function<TWinControl*(TFormCOMSetup&)> focus;
+        int result;
+    } cases[] = {
+        {"Return", [](TFormCOMSetup& d) { return d.ButtonAbort; }, mrCancel},
+        {"Return", [](TFormCOMSetup& d) { return d.ButtonOk; }, mrOk},
+        {"Return", [](TFormCOMSetup& d) { return d.ComboBoxBaudrate; }, mrOk},
+        {"KP_Enter", [](TFormCOMSetup& d) { return d.CheckBoxRTSCTS; }, mrOk},
+        {"Escape", [](TFormCOMSetup& d) { return d.ComboBoxParity; }, mrCancel},
+        {"Escape", [](TFormCOMSetup& d) { return d.EditBufR; }, mrCancel},
+    };
+    for (const Case& c : cases) {
+        String focusedName; // the dialog goes with its modal run
+        bool ran = false;
+        int result = -1;
+        whenModal([&](TForm& dialog) {
+            ran = true;
+            auto* d = dynamic_cast<TFormCOMSetup*>(&dialog);
+            ASSERT_NE(d, nullptr);
+            EXPECT_TRUE(xserver::waitUntilExposed(d->widget()));
+            TWinControl* focused = c.focus(*d);
+            focusedName = focused->Name;
+            focused->SetFocus();
+            ASSERT_TRUE(focusReaches(focused));
+            EXPECT_TRUE(keys({c.key}));
+            pumpUntil([&] { return dialog.ModalResult != mrNone; }, 5000);
+            result = dialog.ModalResult;
+            if (result == mrNone) dialog.ModalResult = mrCancel;
+        });
+        Form1->Einstellungen1->Click();
+        ASSERT_TRUE(ran);
+        EXPECT_EQ(result, c.result) << c.key << " on " << focusedName;
+    }
+}
+
+// The arrow keys move to the next radio button of the group and check it (its OnClick runs);
+// Tab enters the group at its checked button.
+TEST_F(KeyboardRules, ArrowKeysCheckRadioButtons) {
+    int clicks[2] = {0, 0};
+    TRadioButton* buttons[2] = {Form1->RadioButton1, Form1->RadioButton2};
+    for (int i = 0; i < 2; ++i) {
+        auto original = buttons[i]->OnClick;
+        buttons[i]->OnClick = [&clicks, i, original](TObject* sender) {
+            ++clicks[i];
+            if (original) original(sender);
+        };
+    }
+    Form1->RadioButton1->SetFocus();
+    ASSERT_TRUE(focusReaches(Form1->RadioButton1));
+    ASSERT_TRUE(keys({"Right"}));
+    EXPECT_TRUE(pumpUntil([] { return Form1->RadioButton2->Checked.get(); }, 5000));
+    EXPECT_TRUE(hasFocus(Form1->RadioButton2)) << focusName();
+    EXPECT_FALSE(Form1->RadioButton1->Checked);
+    EXPECT_EQ(clicks[1], 1);
+    EXPECT_TRUE(Form1->RadioButton2->widget()->property("checked").toBool());
+
+    // Tab round the window comes back into the group at the checked button.
+    focusTheScreen();
+    ASSERT_TRUE(keys({"Tab"}));
+    EXPECT_TRUE(focusReaches(Form1->RadioButton2)) << focusName();
+    ASSERT_TRUE(keys({"Left"}));
+    EXPECT_TRUE(pumpUntil([] { return Form1->RadioButton1->Checked.get(); }, 5000));
+    EXPECT_TRUE(hasFocus(Form1->RadioButton1));
+    EXPECT_FALSE(Form1->RadioButton2->Checked);
+    EXPECT_EQ(clicks[0], 1);
+
+    // POS Extended: the hidden buttons of the action group are passed over; its blank-mode
+    // buttons are a group of their own.
+    bool ran = false;
+    whenModal([&](TForm& dialog) {
+        ran = true;
+        TForm12* f = Form12;
+        EXPECT_TRUE(xserver::waitUntilExposed(f->widget()));
+        f->AKT1->Checked = true;
+        f->AKT1->SetFocus();
+        ASSERT_TRUE(focusReaches(f->AKT1));
+        const std::vector<TRadioButton*> steps = {f->AKT6, f->AKT7, f->AKT8, f->AKT1};
+        for (TRadioButton* next : steps) {
+            ASSERT_TRUE(keys({"Down"}));
+            EXPECT_TRUE(pumpUntil([next] { return next->Checked.get() && hasFocus(next); }, 5000))
+                << next->Name << ": " << focusName();
+        }
+        EXPECT_TRUE(f->FlatRadioButton1->Checked);
+        ASSERT_TRUE(keys({"Up"}));
+        EXPECT_TRUE(pumpUntil([f] { return f->AKT8->Checked.get(); }, 5000));
+        EXPECT_TRUE(f->FlatRadioButton1->Checked);
+        dialog.ModalResult = mrCancel;
+    });
+    Form12->ShowModal();
+    ASSERT_TRUE(ran);
+
+    // A radio group: the next item chosen, its OnClick run, the focus on it.
+    ran = false;
+    whenModal([&](TForm& dialog) {
+        ran = true;
+        TForm14* f = Form14;
+        EXPECT_TRUE(xserver::waitUntilExposed(f->widget()));
+        f->RadioGroup2->ItemIndex = 0;
+        int groupClicks = 0;
+        auto original = f->RadioGroup2->OnClick;
+        f->RadioGroup2->OnClick = [&groupClicks, original](TObject* sender) {
+            ++groupClicks;
+            if (original) original(sender);
+        };
+        for (QRadioButton* b : f->RadioGroup2->widget()->findChildren<QRadioButton*>())
+            if (b->isChecked()) b->setFocus();
+        auto chosenHasFocus = [f] {
+            auto* b = qobject_cast<QRadioButton*>(QApplication::focusWidget());
+            return b && f->RadioGroup2->widget()->isAncestorOf(b) && b->isChecked();
+        };
+        EXPECT_TRUE(pumpUntil(chosenHasFocus, 5000)) << focusName();
+        ASSERT_TRUE(keys({"Down"}));
+        EXPECT_TRUE(pumpUntil([f] { return f->RadioGroup2->ItemIndex.get() == 1; }, 5000));
+        EXPECT_EQ(groupClicks, 1);
+        EXPECT_TRUE(pumpUntil(chosenHasFocus, 5000)) << focusName();
+        f->RadioGroup2->OnClick = original;
+        dialog.ModalResult = mrCancel;
+    });
+    Form14->ShowModal();
+    ASSERT_TRUE(ran);
+}
+
+} // namespace
+
+namespace {
+
+// A message box or modal window closed by the keyboard gives the keyboard back to the control
+// that had it, also where no window manager hands the focus on (the pointer is outside every
+// window).
+TEST_F(KeyboardRules, AClosedDialogGivesTheFocusBack) {
+    struct Case {
+        const char* what;
+        std::function<void()> openAndCloseByReturn;
+    } cases[] = {
+        {"message box",
+         [] {
+             DialogRecorder::instance().uninstall();
+             QTimer::singleShot(0, [] {
+                 EXPECT_TRUE(pumpUntil([] { return QApplication::activeModalWidget() != nullptr; }, 5000) &&
+                             xserver::waitUntilExposed(QApplication::activeModalWidget()));
+                 EXPECT_TRUE(keys({"Return"}));
+             });
+             ShowMessage("Keyboard");
+             DialogRecorder::instance().install();
+         }},
+        {"connect window, \"beenden\" by Return",
+         [] {
+             whenModal([](TForm& dialog) {
+                 EXPECT_TRUE(xserver::waitUntilExposed(dialog.widget()));
+                 Form15->FlatButton2->SetFocus();
+                 EXPECT_TRUE(focusReaches(Form15->FlatButton2));
+                 EXPECT_TRUE(keys({"Return"}));
+                 if (!pumpUntil([&] { return dialog.ModalResult != mrNone; }, 5000))
+                     dialog.ModalResult = mrCancel;
+             });
+             Form15->ShowModal();
+         }},
+    };
+    ASSERT_TRUE(xserver::xdotool({"mousemove", "--sync", "1590", "1190"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Form1->RadioButton1->SetFocus();
+        ASSERT_TRUE(focusReaches(Form1->RadioButton1));
+        c.openAndCloseByReturn();
+        EXPECT_TRUE(focusReaches(Form1->RadioButton1)) << focusName();
+    }
+}
+
+} // namespace

@@ -5,9 +5,9 @@
 
 namespace {
 
-// The boxes are editable: one may be left with typed text and no item, or have had no item for
-// a preset index outside its list. The model then keeps what it had, since the status display
-// and the device need an index inside the list.
+// The boxes are editable, but typed text selects an item or keeps the selection; a box has no
+// item only for a preset index outside its list. The model then keeps what it had, since the
+// status display and the device need an index inside the list.
 void takeIndex(std::int32_t& member, const TFlatComboBox* box) {
     if (box->ItemIndex >= 0) member = box->ItemIndex;
 }

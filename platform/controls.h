@@ -323,13 +323,15 @@ public:
 class TEdit : public TWinControl {
 public:
     explicit TEdit(TComponent* owner);
-    Property<String> Text{this, PropId::Text};
-    Property<int> MaxLength{this, PropId::MaxLength, 0}; // 0 = no limit
+    Property<String> Text{this, PropId::Text}; // set by code: shown whole, the caret at the start
+    // What the user types or pastes stops here (0 = no limit); text set by code is not cut.
+    Property<int> MaxLength{this, PropId::MaxLength, 0};
     Property<bool> ReadOnly{this, PropId::ReadOnly, false};
     int SelStart = 0;
     int SelLength = 0;
-    // Text the widget inserts other than by typed keys (pasted, dropped) passes OnKeyPress
-    // character by character as typed text does; what the handler swallows stays out.
+    // Text the widget inserts other than by typed keys (pasted, dropped) comes in as one line,
+    // without control characters. With this set it also passes OnKeyPress character by
+    // character as typed text does; what the handler swallows stays out.
     bool FilterPastedText = false;
     TNotifyEvent OnChange;
 
@@ -345,6 +347,9 @@ protected:
     void defaultKeyPress(char key) override;
     void textEditedByWidget(const String& text, int cursor);
     friend class QtBridge;
+
+private:
+    void userEdited(const String& text, int caret);
 };
 class TFlatEdit : public TEdit {
 public:
@@ -365,13 +370,16 @@ protected:
 enum TComboBoxStyle { csDropDown, csDropDownList };
 
 // ItemIndex -1 is no selection. OnChange runs when the user picks an item or edits the text,
-// not when code sets ItemIndex. In an editable box the text decides the selection: a text equal
-// to an item selects it, any other text selects none.
+// not when code sets ItemIndex. Setting ItemIndex, also to the index it has, shows that item.
+// Code setting Text selects the item of exactly that text, or none. In an editable box the user's
+// text never becomes an item: typed text equal to an item apart from surrounding blanks selects
+// it, any other text leaves the selection as it was; when the box loses the focus or takes
+// Return, it shows the selected item's text again (nothing when none is selected).
 class TComboBox : public TWinControl {
 public:
     explicit TComboBox(TComponent* owner);
     TStrings Items{this, PropId::Items};
-    Property<int> ItemIndex{this, PropId::ItemIndex, -1};
+    Property<int, Notify::Always> ItemIndex{this, PropId::ItemIndex, -1};
     Property<String> Text{this, PropId::Text};
     Property<TComboBoxStyle> Style{this, PropId::Other, csDropDown};
     int MaxLength = 0;
@@ -381,10 +389,21 @@ public:
     void userSelect(int index);
     void userType(const String& text); // editable combo boxes only
 
+    // --- platform internal ---
+    // The user's text is done with (focus lost, Return): the box shows the selected item again.
+    void settleTypedText();
+
 protected:
     QWidget* createWidget(QWidget* parent) override;
     void syncWidget(PropId id) override;
     void propertyChanged(PropId id) override;
+
+private:
+    void textEditedByWidget(const String& text);
+    void typed(const String& text);
+    int itemMatching(const String& text) const;
+    int settledIndex_ = -1; // the selection apart from what the user types now
+    bool typing_ = false;   // the text is the user's, not yet settled
 };
 class TFlatComboBox : public TComboBox {
 public:

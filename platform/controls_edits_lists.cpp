@@ -19,6 +19,43 @@
 
 using namespace platform;
 
+namespace {
+
+// Where a widget's own change (paste, drop, cut, undo) put new text into `old` to make `now`:
+// the head and the tail the two share, the tail taken first and no further than the caret, which
+// stands at the end of what was inserted. Between them lies the insertion.
+struct Insertion {
+    std::size_t before = 0, after = 0;
+};
+Insertion insertionOf(const String& old, const String& now, int caret) {
+    Insertion at;
+    const std::size_t limit = std::min(old.size(), now.size());
+    const std::size_t tailLimit =
+        std::min(limit, now.size() - std::size_t(std::clamp(caret, 0, int(now.size()))));
+    while (at.after < tailLimit && old[old.size() - 1 - at.after] == now[now.size() - 1 - at.after])
+        ++at.after;
+    while (at.before < limit - at.after && old[at.before] == now[at.before]) ++at.before;
+    return at;
+}
+
+// Inserted text as a one-line field takes it: a line break becomes a blank, any other control
+// character stays out (typing cannot produce them, and the device would take them as commands).
+String asOneLine(const String& text) {
+    String out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += ' ';
+        } else if (static_cast<unsigned char>(c) >= 32) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Edits
 
@@ -56,7 +93,7 @@ void TEdit::syncWidget(PropId id) {
         e->setCursorPosition(std::min<int>(SelStart, int(Text->size())));
         break;
     case PropId::MaxLength:
-        e->setMaxLength(MaxLength > 0 ? MaxLength : 32767);
+        // The widget's own limit would cut text set by code; the control limits the user's input.
         break;
     case PropId::ReadOnly:
         e->setReadOnly(ReadOnly);
@@ -70,7 +107,7 @@ void TEdit::syncWidget(PropId id) {
 
 void TEdit::propertyChanged(PropId id) {
     if (id == PropId::Text) {
-        SelStart = std::min<int>(SelStart, int(Text->size()));
+        SelStart = 0;
         SelLength = 0;
     }
     TControl::propertyChanged(id);
@@ -90,10 +127,7 @@ void TEdit::defaultKeyDown(unsigned short key) {
         int length = SelLength > 0 ? SelLength : 1;
         if (start < int(t.size())) {
             t.erase(std::size_t(start), std::size_t(length));
-            SelStart = start;
-            Text = t;
-            SelStart = start;
-            if (widget_) syncWidget(PropId::Text);
+            userEdited(t, start);
         }
     }
 }
@@ -117,10 +151,17 @@ void TEdit::defaultKeyPress(char key) {
     } else {
         return;
     }
-    Text = t;
-    SelStart = start;
+    userEdited(t, start);
+}
+
+// The user's edit keeps the caret where the edit left it, unlike text set by code.
+void TEdit::userEdited(const String& text, int caret) {
+    const bool changed = Text.get() != text;
+    Text.setQuietly(text);
+    SelStart = caret;
     SelLength = 0;
     if (widget_) syncWidget(PropId::Text);
+    if (changed && OnChange) OnChange(this);
 }
 
 void TEdit::userType(const String& text) {
@@ -134,26 +175,23 @@ void TEdit::userType(const String& text) {
 }
 
 void TEdit::textEditedByWidget(const String& text, int cursor) {
-    String accepted = text;
+    const Insertion at = insertionOf(Text, text, cursor);
+    String kept = asOneLine(text.substr(at.before, text.size() - at.before - at.after));
     if (FilterPastedText && OnKeyPress) {
-        // The inserted run is what lies between the part before and the part after that the old
-        // and the new text share.
-        const String old = Text;
-        std::size_t limit = std::min(old.size(), text.size());
-        std::size_t before = 0;
-        while (before < limit && old[before] == text[before]) ++before;
-        std::size_t after = 0;
-        while (after < limit - before && old[old.size() - 1 - after] == text[text.size() - 1 - after])
-            ++after;
-        String kept;
-        for (std::size_t i = before; i < text.size() - after; ++i) {
-            char key = text[i];
+        String passed;
+        for (char key : kept) {
             OnKeyPress(this, key);
-            if (static_cast<unsigned char>(key) >= 32) kept += key;
+            if (static_cast<unsigned char>(key) >= 32) passed += key;
         }
-        accepted = text.substr(0, before) + kept + text.substr(text.size() - after);
-        if (accepted != text) cursor = int(before + kept.size());
+        kept = passed;
     }
+    // As much as fits; text set by code beyond the limit leaves no room.
+    if (MaxLength > 0) {
+        const int room = std::max(0, MaxLength - int(at.before + at.after));
+        if (int(kept.size()) > room) kept.resize(std::size_t(room));
+    }
+    const String accepted = text.substr(0, at.before) + kept + text.substr(text.size() - at.after);
+    if (accepted != text) cursor = int(at.before + kept.size());
     Text.setQuietly(accepted);
     SelStart = cursor;
     SelLength = 0;
@@ -185,17 +223,43 @@ TComboBox::TComboBox(TComponent* owner) : TWinControl(owner) {
     Color.setQuietly(clWindow);
 }
 
+namespace {
+
+// An editable box settles the user's text when the focus leaves it (not for its own list) and on
+// Return, which then goes on to the window as from an edit; the widget's own Return handling
+// would put the text into the list.
+class ComboWidget : public QComboBox {
+public:
+    ComboWidget(QWidget* parent, TComboBox* control) : QComboBox(parent), control_(control) {}
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override {
+        QComboBox::focusOutEvent(event);
+        if (event->reason() != Qt::PopupFocusReason) atBoundary([this] { control_->settleTypedText(); });
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (isEditable() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+            atBoundary([this] { control_->settleTypedText(); });
+            event->ignore();
+            return;
+        }
+        QComboBox::keyPressEvent(event);
+    }
+
+private:
+    TComboBox* control_;
+};
+
+} // namespace
+
 QWidget* TComboBox::createWidget(QWidget* parent) {
-    auto* c = new QComboBox(parent);
+    auto* c = new ComboWidget(parent, this);
+    c->setInsertPolicy(QComboBox::NoInsert);
     QObject::connect(c, &QComboBox::activated, c,
                      [this](int index) { atBoundary([&] { userSelect(index); }); });
     QObject::connect(c, &QComboBox::editTextChanged, c, [this](const QString& text) {
         if (syncing()) return;
-        atBoundary([&] {
-            Text.setQuietly(fromQ(text));
-            ItemIndex.setQuietly(Items.IndexOf(Text));
-            if (OnChange) OnChange(this);
-        });
+        atBoundary([&] { textEditedByWidget(fromQ(text)); });
     });
     return c;
 }
@@ -234,8 +298,12 @@ void TComboBox::propertyChanged(PropId id) {
         if (ItemIndex >= Items.Count()) ItemIndex.setQuietly(-1);
         if (Style == csDropDownList) Text.setQuietly(ItemIndex >= 0 ? Items[ItemIndex] : String());
     } else if (id == PropId::Text) {
-        // The text decides the selection: an item's text selects it, any other text none.
+        // Code's text selects the item of exactly that text, any other text none.
         ItemIndex.setQuietly(Items.IndexOf(Text));
+    }
+    if (id == PropId::ItemIndex || id == PropId::Items || id == PropId::Text) {
+        settledIndex_ = ItemIndex;
+        if (id != PropId::Items) typing_ = false;
     }
     TControl::propertyChanged(id);
 }
@@ -250,10 +318,55 @@ void TComboBox::userSelect(int index) {
 
 void TComboBox::userType(const String& text) {
     if (!isShowing() || !isEnabledInTree() || Style != csDropDown) return;
-    Text.setQuietly(text);
-    ItemIndex.setQuietly(Items.IndexOf(text));
+    typed(text);
     if (widget_) syncWidget(PropId::Text);
     if (OnChange) OnChange(this);
+}
+
+// The item the user means by a text: the one of exactly that text, else the first that equals it
+// apart from surrounding blanks (the baud rates stand right-aligned by leading blanks).
+int TComboBox::itemMatching(const String& text) const {
+    const int exact = Items.IndexOf(text);
+    if (exact >= 0) return exact;
+    auto trimmed = [](const String& s) {
+        const std::size_t first = s.find_first_not_of(' ');
+        return first == String::npos ? String() : s.substr(first, s.find_last_not_of(' ') - first + 1);
+    };
+    const String wanted = trimmed(text);
+    for (int i = 0; i < Items.Count(); ++i)
+        if (trimmed(Items[i]) == wanted) return i;
+    return -1;
+}
+
+void TComboBox::typed(const String& text) {
+    Text.setQuietly(text);
+    const int match = itemMatching(text);
+    ItemIndex.setQuietly(match >= 0 ? match : settledIndex_);
+    typing_ = true;
+}
+
+void TComboBox::textEditedByWidget(const String& text) {
+    auto* edit = static_cast<QComboBox*>(widget_)->lineEdit();
+    const int caret = edit ? edit->cursorPosition() : int(text.size());
+    const Insertion at = insertionOf(Text, text, caret);
+    const String kept = asOneLine(text.substr(at.before, text.size() - at.before - at.after));
+    const String accepted = text.substr(0, at.before) + kept + text.substr(text.size() - at.after);
+    typed(accepted);
+    if (accepted != text && edit) {
+        syncing_ = true;
+        edit->setText(toQ(accepted));
+        edit->setCursorPosition(int(at.before + kept.size()));
+        syncing_ = false;
+    }
+    if (OnChange) OnChange(this);
+}
+
+void TComboBox::settleTypedText() {
+    if (!typing_) return;
+    typing_ = false;
+    settledIndex_ = ItemIndex;
+    Text.setQuietly(ItemIndex >= 0 ? Items[ItemIndex] : String());
+    if (widget_) syncWidget(PropId::Text);
 }
 
 TUpDown::TUpDown(TComponent* owner) : TWinControl(owner) {

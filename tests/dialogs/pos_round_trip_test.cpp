@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -144,6 +149,47 @@ TEST_F(PosRoundTrip, PosAndPosExtendedSettings) {
     run(Form1->Einlesen1);
     SCOPED_TRACE("read back");
     expectSamePosValues(posValues(), edited);
+}
+
+// Pasting is how a control character could reach a keyword (typing cannot): it stays out of the
+// model, the text file and the device, and a line break becomes a blank.
+TEST_F(PosRoundTrip, PastedKeywordsArriveWithoutControlCharacters) {
+    ImageBuilder image;
+    image.present({1});
+    image.image(EXTENDED_POS_FLAG) = 1;
+    loadImage(image);
+    auto paste = [](const char* text) {
+        auto* line = static_cast<QLineEdit*>(Form12->Edit4->widget());
+        ASSERT_NE(line, nullptr);
+        line->selectAll();
+        QApplication::clipboard()->setText(QString::fromLatin1(text));
+        line->paste(); // what Ctrl+V and the context menu's paste do
+    };
+    editThroughTheWindows(nullptr, [&] {
+        paste("ab\tcd");
+        Form12->AKTION2->userClick();
+        paste("x\r\ny\x1b");
+        Form12->SpeedButton2->userClick();
+    });
+    ASSERT_EQ(config.posExtKeyword[0], "abcd");
+    EXPECT_EQ(config.posExtKeywordLength[0], 4);
+    ASSERT_EQ(config.posExtKeyword[1], "x y");
+
+    ProtocolSetup::recorder().answerNextFileDialog(inWorkingFolder("plan"));
+    Form1->Speichernunter1->Click();
+    const Bytes saved = readBytes("plan.vkm");
+    ASSERT_FALSE(saved.empty());
+    const std::string text(saved.begin(), saved.end());
+    EXPECT_EQ(std::count_if(saved.begin(), saved.end(),
+                            [](std::uint8_t b) { return b < 32 && b != '\r' && b != '\n'; }),
+              0);
+    EXPECT_NE(text.find("abcd"), std::string::npos);
+
+    run(Form1->tt1);
+    const Bytes device = sim().deviceImage();
+    const std::uint8_t* keywords = device.data() + EXTENDED_POS_OFFSET + EXT_KEYWORDS;
+    EXPECT_EQ(bytesOf(keywords, 6), (Bytes{4, 'a', 'b', 'c', 'd', 0}));
+    EXPECT_EQ(bytesOf(keywords + EXT_KEYWORD_STRIDE, 5), (Bytes{3, 'x', ' ', 'y', 0}));
 }
 
 TEST_F(PosRoundTrip, AtmPositions) {

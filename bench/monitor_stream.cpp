@@ -12,8 +12,9 @@
 //
 // Usage: bench_monitor_stream [seconds per rate] [rates...]
 //        defaults: 10 s; 9600 57600 115200 max. A rate is a baud rate (bytes/s = baud / 10)
-//        or "max". Env MONITOR_TICK_US sets the feeder's tick. Runs on the offscreen platform
-//        unless QT_QPA_PLATFORM says otherwise (e.g. xcb on a private Xvfb).
+//        or "max". Env MONITOR_TICK_US sets the feeder's tick, MONITOR_HOLD_MS keeps the window
+//        open that long after the last rate. Runs on the offscreen platform unless
+//        QT_QPA_PLATFORM says otherwise (e.g. xcb on a private Xvfb).
 #include "app/program.h"
 #include "core/main.h"
 #include "core/protocol.h"
@@ -300,6 +301,8 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             streamIndex += report.fed;
         }
+        // Time to look at the window (a screenshot under Xvfb) before it closes.
+        if (const char* hold = std::getenv("MONITOR_HOLD_MS")) runLoopFor(std::atoi(hold));
         Form16->Close();
     });
     Form1->Monitor1->Click();

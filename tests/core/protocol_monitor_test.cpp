@@ -189,7 +189,7 @@ TEST_F(ProtocolMonitor, ABurstInOneEventGivesTheRowsOfTheSameBytesOneByOne) {
         burst = rows();
         burstTag = Form16->ListView1->Tag;
         burstRowBytes = monitorRowBytes;
-        platform::testing::pumpFor(100);
+        platform::testing::pumpFor(250);
         burstShown = shownRows();
 
         Form16->BitBtn1->userClick(); // clear
@@ -197,12 +197,12 @@ TEST_F(ProtocolMonitor, ABurstInOneEventGivesTheRowsOfTheSameBytesOneByOne) {
         // Now and then the screen catches up in between, with a row half filled.
         while (at < data.size()) {
             event(at, 1);
-            if (at % 150 == 7) platform::testing::pumpFor(50);
+            if (at % 150 == 7) platform::testing::pumpFor(120);
         }
         single = rows();
         EXPECT_EQ(Form16->ListView1->Tag, burstTag);
         EXPECT_EQ(monitorRowBytes, burstRowBytes);
-        platform::testing::pumpFor(100);
+        platform::testing::pumpFor(250);
         singleShown = shownRows();
         form.Close();
     });

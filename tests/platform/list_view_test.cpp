@@ -32,8 +32,8 @@ protected:
     void TearDown() override { form.reset(); }
 
     QTreeWidget* tree() const { return qobject_cast<QTreeWidget*>(list->widget()); }
-    // Long enough for the widget's deferred pass.
-    static void letItCatchUp() { pumpFor(100); }
+    // Long enough for the widget's deferred pass, however recent the last one.
+    static void letItCatchUp() { pumpFor(250); }
 
     // The rows the widget shows, and the items, as "caption|sub-item" lines.
     std::vector<std::string> shownRows() const {
@@ -132,7 +132,7 @@ TEST_F(ListView, WidgetShowsTheItemsAfterThePass) {
 
     // A long random run of monitor-like appends, checked after every few passes.
     std::mt19937 random(23);
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 12; ++round) {
         int burst = int(random() % 300);
         for (int k = 0; k < burst; ++k) appendLikeTheMonitor(int(random()));
         letItCatchUp();

@@ -9,6 +9,7 @@
 #include "platform/component.h"
 #include "platform/text.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -581,23 +582,41 @@ public:
     bool RowSelect = true;
     TNotifyEvent OnSelectItem;
 
+    // The items are the list; what they hold is read back at once. The widget follows them in
+    // one deferred pass (see flushRows).
     TListItem* AddItem(const String& caption, std::vector<String> subItems = {});
     void ClearItems();
     void DeleteItem(int index); // nothing for an index outside the list
     int ItemCount() const { return int(items_.size()); }
-    TListItem* Item(int i) { return items_.at(std::size_t(i)).get(); }
+    TListItem* Item(int i) { return items_.at(std::size_t(i)).item.get(); }
     int Selected() const { return selected_; } // -1: no row selected
     void userSelect(int index);
     void scrollToBottom();
     void columnsChanged() { propertyChanged(PropId::Other); }
     void itemChanged(int index);
+    // Brings the widget up to date now (it happens by itself on the next pass of the event loop).
+    void flushRows();
 
 protected:
     QWidget* createWidget(QWidget* parent) override;
     void syncWidget(PropId id) override;
 
 private:
-    std::vector<std::unique_ptr<TListItem>> items_;
+    // Each item has a key no other item of this list ever had; keys grow along the list, as items
+    // are only appended. The widget's rows are known by the keys of the items they show.
+    struct Row {
+        std::unique_ptr<TListItem> item;
+        std::uint64_t key;
+        bool changed;
+    };
+    void scheduleFlush();
+    std::vector<Row> items_;
+    std::vector<std::uint64_t> shown_; // the widget's rows
+    std::uint64_t nextKey_ = 1;
+    bool scrollPending_ = false;
+    std::uint64_t scrollKey_ = 0;   // the last item when the list was scrolled to its bottom; 0: none
+    QObject* flushTimer_ = nullptr; // a child of the widget
+    std::int64_t lastFlushMs_ = 0;
     int selected_ = -1;
 };
 

@@ -14,8 +14,10 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 using namespace platform;
@@ -416,6 +418,25 @@ void TStringGrid::syncWidget(PropId id) {
     }
 }
 
+namespace {
+// The widget follows the items on the next pass of the event loop, all changes since the last
+// pass at once; a list that changes faster than anyone can read (the data monitor under a stream)
+// at most this often, since every redraw of its rows costs far more than the changes themselves.
+constexpr int LIST_VIEW_REFRESH_MS = 100;
+
+std::int64_t steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QTreeWidgetItem* newRowItem(const TListItem& item) {
+    QStringList columns{toQ(item.Caption)};
+    for (const String& s : item.SubItems) columns << toQ(s);
+    return new QTreeWidgetItem(columns);
+}
+} // namespace
+
 TListView::TListView(TComponent* owner) : TWinControl(owner) {
     Color.setQuietly(clWindow);
 }
@@ -424,38 +445,29 @@ TListItem* TListView::AddItem(const String& caption, std::vector<String> subItem
     item->Caption = caption;
     item->SubItems = std::move(subItems);
     item->Index = int(items_.size());
-    items_.push_back(std::move(item));
-    if (widget_) {
-        auto* t = static_cast<QTreeWidget*>(widget_);
-        QStringList columns{toQ(items_.back()->Caption)};
-        for (const String& s : items_.back()->SubItems) columns << toQ(s);
-        t->addTopLevelItem(new QTreeWidgetItem(columns));
-    }
-    return items_.back().get();
+    items_.push_back({std::move(item), nextKey_++, false});
+    scheduleFlush();
+    return items_.back().item.get();
 }
 void TListView::itemChanged(int index) {
-    if (!widget_ || index < 0 || index >= ItemCount()) return;
-    auto* t = static_cast<QTreeWidget*>(widget_);
-    if (QTreeWidgetItem* w = t->topLevelItem(index)) {
-        w->setText(0, toQ(items_[std::size_t(index)]->Caption));
-        for (std::size_t i = 0; i < items_[std::size_t(index)]->SubItems.size(); ++i)
-            w->setText(int(i) + 1, toQ(items_[std::size_t(index)]->SubItems[i]));
-    }
+    if (index < 0 || index >= ItemCount()) return;
+    items_[std::size_t(index)].changed = true;
+    scheduleFlush();
 }
 void TListView::DeleteItem(int index) {
     if (index < 0 || index >= ItemCount()) return;
     items_.erase(items_.begin() + index);
-    for (int i = index; i < ItemCount(); ++i) items_[std::size_t(i)]->Index = i;
+    for (int i = index; i < ItemCount(); ++i) items_[std::size_t(i)].item->Index = i;
     if (selected_ == index)
         selected_ = -1;
     else if (selected_ > index)
         --selected_;
-    if (widget_) delete static_cast<QTreeWidget*>(widget_)->takeTopLevelItem(index);
+    scheduleFlush();
 }
 void TListView::ClearItems() {
     items_.clear();
     selected_ = -1;
-    if (widget_) static_cast<QTreeWidget*>(widget_)->clear();
+    scheduleFlush();
 }
 void TListView::userSelect(int index) {
     if (!isShowing() || !isEnabledInTree() || index < -1 || index >= ItemCount()) return;
@@ -463,16 +475,99 @@ void TListView::userSelect(int index) {
     if (OnSelectItem) OnSelectItem(this);
 }
 void TListView::scrollToBottom() {
-    if (widget_) static_cast<QTreeWidget*>(widget_)->scrollToBottom();
+    scrollPending_ = true;
+    scrollKey_ = items_.empty() ? 0 : items_.back().key;
+    scheduleFlush();
+}
+void TListView::scheduleFlush() {
+    // A widget made later is filled whole when it is made.
+    if (!widget_) return;
+    auto* timer = static_cast<QTimer*>(flushTimer_);
+    if (timer->isActive()) return;
+    timer->start(int(
+        std::clamp<std::int64_t>(lastFlushMs_ + LIST_VIEW_REFRESH_MS - steadyMs(), 0, LIST_VIEW_REFRESH_MS)));
+}
+void TListView::flushRows() {
+    if (!widget_) return;
+    auto* t = static_cast<QTreeWidget*>(widget_);
+    static_cast<QTimer*>(flushTimer_)->stop();
+    lastFlushMs_ = steadyMs();
+    bool wasSyncing = syncing_;
+    syncing_ = true;
+
+    // Items are only appended, so the rows that stay are the first items and the rest is new.
+    std::size_t kept = 0;
+    std::vector<std::pair<int, int>> gone; // runs of rows (first, count), top down
+    for (std::size_t row = 0; row < shown_.size(); ++row) {
+        if (kept < items_.size() && items_[kept].key == shown_[row]) {
+            ++kept;
+        } else if (!gone.empty() && gone.back().first + gone.back().second == int(row)) {
+            ++gone.back().second;
+        } else {
+            gone.emplace_back(int(row), 1);
+        }
+    }
+    if (kept == 0 && !shown_.empty()) {
+        t->clear();
+    } else {
+        for (auto run = gone.rbegin(); run != gone.rend(); ++run)
+            t->model()->removeRows(run->first, run->second);
+    }
+    for (std::size_t i = 0; i < kept; ++i) {
+        Row& row = items_[i];
+        if (!row.changed) continue;
+        row.changed = false;
+        if (QTreeWidgetItem* w = t->topLevelItem(int(i))) {
+            w->setText(0, toQ(row.item->Caption));
+            for (std::size_t c = 0; c < row.item->SubItems.size(); ++c)
+                w->setText(int(c) + 1, toQ(row.item->SubItems[c]));
+        }
+    }
+    if (kept < items_.size()) {
+        QList<QTreeWidgetItem*> added;
+        for (std::size_t i = kept; i < items_.size(); ++i) {
+            added << newRowItem(*items_[i].item);
+            items_[i].changed = false;
+        }
+        t->addTopLevelItems(added);
+    }
+    shown_.resize(items_.size());
+    for (std::size_t i = 0; i < items_.size(); ++i) shown_[i] = items_[i].key;
+
+    if (scrollPending_) {
+        scrollPending_ = false;
+        // The bottom as it was then: rows added after the scroll stay below the view.
+        auto at = std::lower_bound(shown_.begin(), shown_.end(), scrollKey_);
+        if (scrollKey_ != 0 && (at == shown_.end() || *at != scrollKey_ || at + 1 == shown_.end()))
+            t->scrollToBottom();
+        else if (scrollKey_ != 0)
+            t->scrollToItem(t->topLevelItem(int(at - shown_.begin())), QAbstractItemView::PositionAtBottom);
+    }
+    syncing_ = wasSyncing;
 }
 QWidget* TListView::createWidget(QWidget* parent) {
     auto* t = new QTreeWidget(parent);
     t->setRootIsDecorated(false);
     t->setUniformRowHeights(true);
+    shown_.clear();
+    scrollPending_ = false;
+    auto* timer = new QTimer(t);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, t, [this] { flushRows(); });
+    flushTimer_ = timer;
     QObject::connect(t, &QTreeWidget::itemSelectionChanged, t, [this, t] {
         if (syncing()) return;
+        // The row's item, found by its key: between flushes the rows and the items may differ.
         QTreeWidgetItem* current = t->currentItem();
-        atBoundary([&] { userSelect(current ? t->indexOfTopLevelItem(current) : -1); });
+        int row = current ? t->indexOfTopLevelItem(current) : -1;
+        int index = -1;
+        if (row >= 0 && std::size_t(row) < shown_.size()) {
+            auto at = std::lower_bound(items_.begin(), items_.end(), shown_[std::size_t(row)],
+                                       [](const Row& r, std::uint64_t key) { return r.key < key; });
+            if (at == items_.end() || at->key != shown_[std::size_t(row)]) return; // deleted meanwhile
+            index = int(at - items_.begin());
+        }
+        atBoundary([&] { userSelect(index); });
     });
     return t;
 }
@@ -485,14 +580,7 @@ void TListView::syncWidget(PropId id) {
         t->setColumnCount(std::max<int>(1, int(Columns.size())));
         t->setHeaderLabels(headers);
         for (std::size_t i = 0; i < Columns.size(); ++i) t->setColumnWidth(int(i), Columns[i].Width);
-        if (t->topLevelItemCount() != ItemCount()) {
-            t->clear();
-            for (auto& item : items_) {
-                QStringList columns{toQ(item->Caption)};
-                for (const String& s : item->SubItems) columns << toQ(s);
-                t->addTopLevelItem(new QTreeWidgetItem(columns));
-            }
-        }
+        flushRows();
     } else if (id == PropId::Color || id == PropId::Font) {
         // The rows take the list's colour and font colour; the column headers keep the theme's
         // colours, so that they stay readable whatever the rows look like.

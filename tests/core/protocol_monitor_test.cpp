@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+
 #include <chrono>
 
 using namespace testsupport;
@@ -148,6 +150,69 @@ TEST_F(ProtocolMonitor, KeepsTheNewest64RowsAndClears) {
     });
     Form1->Monitor1->Click();
     EXPECT_EQ(deviceJob, JOB_IDLE);
+}
+
+// The rows do not depend on how the bytes were cut into receive events: a burst in one event
+// and the same bytes one event each give the same rows, in the items and on screen.
+TEST_F(ProtocolMonitor, ABurstInOneEventGivesTheRowsOfTheSameBytesOneByOne) {
+    Bytes data(1500); // more than 64 rows, so rows are dropped on the way
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 37 + i / 251);
+    // One receive event taking `count` bytes of `data` from `at` on.
+    auto event = [&](std::size_t& at, int count) {
+        Form1->handleSerialInput(count, [&](std::uint8_t* buffer, int n) {
+            n = std::min(n, int(data.size() - at));
+            std::copy_n(data.begin() + std::ptrdiff_t(at), n, buffer);
+            at += std::size_t(n);
+            return n;
+        });
+    };
+    auto shownRows = [] {
+        std::vector<Row> out;
+        QAbstractItemModel* m = qobject_cast<QAbstractItemView*>(Form16->ListView1->widget())->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            out.push_back({m->data(m->index(r, 0)).toString().toStdString(),
+                           m->data(m->index(r, 1)).toString().toStdString()});
+        return out;
+    };
+    auto same = [](const std::vector<Row>& a, const std::vector<Row>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t k = 0; k < a.size(); ++k)
+            if (a[k].hex != b[k].hex || a[k].text != b[k].text) return false;
+        return true;
+    };
+    std::vector<Row> burst, burstShown, single, singleShown;
+    int burstTag = 0, burstRowBytes = 0;
+    platform::testing::whenModal([&](TForm& form) {
+        Form16->BitBtn3->userClick();
+        std::size_t at = 0;
+        event(at, int(data.size()));
+        burst = rows();
+        burstTag = Form16->ListView1->Tag;
+        burstRowBytes = monitorRowBytes;
+        platform::testing::pumpFor(250);
+        burstShown = shownRows();
+
+        Form16->BitBtn1->userClick(); // clear
+        at = 0;
+        // Now and then the screen catches up in between, with a row half filled.
+        while (at < data.size()) {
+            event(at, 1);
+            if (at % 150 == 7) platform::testing::pumpFor(120);
+        }
+        single = rows();
+        EXPECT_EQ(Form16->ListView1->Tag, burstTag);
+        EXPECT_EQ(monitorRowBytes, burstRowBytes);
+        platform::testing::pumpFor(250);
+        singleShown = shownRows();
+        form.Close();
+    });
+    Form1->Monitor1->Click();
+    ASSERT_EQ(burst.size(), 64u);
+    EXPECT_EQ(burstTag, 64);
+    EXPECT_EQ(burst.back().hex, hexOf(slice(data, 1488, 12)));
+    EXPECT_TRUE(same(burst, single));
+    EXPECT_TRUE(same(burstShown, burst)) << "the screen shows the items";
+    EXPECT_TRUE(same(singleShown, single));
 }
 
 } // namespace

@@ -14,7 +14,6 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QCursor>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -116,18 +115,10 @@ protected:
         pumpFor(50);
         return xserver::onScreen(table()->viewport(), table()->visualRect(index).center());
     }
-    // xdotool's "mousemove --sync" waits for a move, so a pointer already there only clicks.
-    static bool clickAt(QPoint global, const std::vector<std::string>& then = {}) {
-        std::vector<std::string> arguments;
-        if (QCursor::pos() != global)
-            arguments = {"mousemove", "--sync", std::to_string(global.x()), std::to_string(global.y())};
-        arguments.insert(arguments.end(), then.begin(), then.end());
-        return xserver::xdotool(arguments);
-    }
     static void click(unsigned number, int col) {
         QModelIndex index = cellOf(number, col);
         ASSERT_TRUE(index.isValid()) << "device " << number << " is not listed";
-        ASSERT_TRUE(clickAt(centreOf(index), {"click", "1"}));
+        ASSERT_TRUE(xserver::pointerTo(centreOf(index), {"click", "1"}));
         pumpFor(100);
     }
     static void keys(const std::vector<std::string>& names) {
@@ -142,7 +133,7 @@ protected:
     }
     static void clickButton(TControl* button) {
         QWidget* w = button->widget();
-        ASSERT_TRUE(clickAt(xserver::onScreen(w, w->rect().center()), {"click", "1"}));
+        ASSERT_TRUE(xserver::pointerTo(xserver::onScreen(w, w->rect().center()), {"click", "1"}));
         pumpFor(100);
     }
     static void editMode() {
@@ -223,7 +214,7 @@ TEST_F(ScanGridOnScreen, TypingAtOnceAfterClickingTheHighlightedCellEditsThatCel
     click(4662, 1);
     pumpFor(800); // the next click is no double click
     QPoint cell = centreOf(cellOf(4662, 1));
-    ASSERT_TRUE(clickAt(cell, {"click", "1", "type", "--delay", "40", "10.9.9.9"}));
+    ASSERT_TRUE(xserver::pointerTo(cell, {"click", "1", "type", "--delay", "40", "10.9.9.9"}));
     keys({"Return"});
     EXPECT_EQ(shown(cellOf(4662, 1)), "10.9.9.9");
     for (unsigned other : {4660u, 4661u, 4663u, 4664u, 4665u})
@@ -284,7 +275,7 @@ TEST_F(ScanGridOnScreen, NoKeyChangesTheDeviceNumberPortOrMac) {
         type("5");
         keys({"BackSpace", "Delete", "ctrl+v", "Return"});
         QPoint at = centreOf(current);
-        ASSERT_TRUE(clickAt(at, {"click", "--repeat", "2", "1"}));
+        ASSERT_TRUE(xserver::pointerTo(at, {"click", "--repeat", "2", "1"}));
         type("8");
         keys({"Return"});
         EXPECT_FALSE(FNetzscan->StringGrid1->editing());
@@ -301,7 +292,7 @@ TEST_F(ScanGridOnScreen, TheHeaderStaysAtTheTopWhenTheListScrollsToItsEnd) {
     openAndList(30);
     QWidget* grid = FNetzscan->StringGrid1->widget();
     QPoint middle = xserver::onScreen(grid, grid->rect().center());
-    ASSERT_TRUE(clickAt(middle, {"click", "--repeat", "40", "--delay", "10", "5"}));
+    ASSERT_TRUE(xserver::pointerTo(middle, {"click", "--repeat", "40", "--delay", "10", "5"}));
     pumpFor(200);
     // What the screen shows at a point of the grid: a header section's text or a cell's text.
     auto textAt = [](QPoint global) -> std::string {

@@ -413,7 +413,7 @@ TEST_F(KeyboardRules, AClosedDialogGivesTheFocusBack) {
              Form15->ShowModal();
          }},
     };
-    ASSERT_TRUE(xserver::xdotool({"mousemove", "--sync", "1590", "1190"}));
+    ASSERT_TRUE(xserver::pointerTo(QPoint(1590, 1190)));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Form1->RadioButton1->SetFocus();

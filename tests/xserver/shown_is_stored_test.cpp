@@ -57,15 +57,11 @@ struct ShownIsStored : xserver::ProgramOnScreen {
     static QPoint centreOf(TControl* c) {
         return xserver::onScreen(c->widget(), c->widget()->rect().center());
     }
-    // A real click; the pointer comes from elsewhere, since a move that stays in place never ends.
-    static bool clickAt(QPoint global) {
-        return xserver::xdotool({"mousemove", "0", "0"}) && xserver::clickAt(global);
-    }
     // A real click on the control; returns once the click has arrived.
     static void click(TControl* c) {
         ASSERT_NE(c->widget(), nullptr);
         ReleaseCounter released(c->widget());
-        ASSERT_TRUE(clickAt(centreOf(c)));
+        ASSERT_TRUE(xserver::clickAt(centreOf(c)));
         ASSERT_TRUE(pumpUntil([&] { return released.count > 0; }, 5000));
     }
     static bool keys(const std::vector<std::string>& names) {
@@ -315,7 +311,7 @@ TEST_F(ShownIsStored, TheBaudRateListTakesNoTypedItemAndShowsWhatItStores) {
             EXPECT_EQ(shown(baud), "  14400");
             QWidget* box = baud->widget();
             // Into the box's text, away from its arrow.
-            ASSERT_TRUE(clickAt(xserver::onScreen(box, QPoint(20, box->height() / 2))));
+            ASSERT_TRUE(xserver::clickAt(xserver::onScreen(box, QPoint(20, box->height() / 2))));
             ASSERT_TRUE(pumpUntil([&] { return QApplication::focusWidget() == box; }, 5000))
                 << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
                                                 : "none");
@@ -326,7 +322,7 @@ TEST_F(ShownIsStored, TheBaudRateListTakesNoTypedItemAndShowsWhatItStores) {
                 ASSERT_TRUE(keys({"Return"}));
             } else if (c.leave == byClickingAnotherBox) {
                 QWidget* other = Form5->FlatComboBox1->widget();
-                ASSERT_TRUE(clickAt(centreOf(Form5->FlatComboBox1)));
+                ASSERT_TRUE(xserver::clickAt(centreOf(Form5->FlatComboBox1)));
                 ASSERT_TRUE(pumpUntil([&] { return QApplication::focusWidget() == other; }, 5000));
             }
             if (c.shownAfterLeaving) {
@@ -343,7 +339,7 @@ TEST_F(ShownIsStored, TheBaudRateListTakesNoTypedItemAndShowsWhatItStores) {
         // Without a window manager the toolkit takes the closed dialog for the active window
         // still, and would not activate it when it shows again; a click on the main window
         // makes that one active, as a window manager would.
-        clickAt(centreOf(Form1->Label19));
+        xserver::clickAt(centreOf(Form1->Label19));
         pumpUntil([] { return Form1->widget()->isActiveWindow(); }, 5000);
         EXPECT_EQ(config.deviceBaudIndex, c.stored);
         EXPECT_EQ(Form5->FlatComboBox3->Items.Count(), 10);

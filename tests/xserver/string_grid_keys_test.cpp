@@ -50,8 +50,7 @@ struct StringGridKeys : ::testing::Test {
         ASSERT_TRUE(xserver::waitUntilExposed(form->widget()));
         // The pointer in the window: without a window manager the keyboard follows it.
         QPoint corner = xserver::onScreen(form->widget(), QPoint(2, 2));
-        ASSERT_TRUE(xserver::xdotool(
-            {"mousemove", "--sync", std::to_string(corner.x()), std::to_string(corner.y())}));
+        ASSERT_TRUE(xserver::pointerTo(corner));
         grid->SetFocus();
         ASSERT_TRUE(pumpUntil([this] { return QApplication::focusWidget() == grid->widget(); }, 3000));
     }

@@ -50,8 +50,7 @@ void wheelDownOver(TWinControl* control, int notches) {
     QWidget* w = control->widget();
     WheelCounter counter(w);
     QPoint at = xserver::onScreen(w, w->rect().center());
-    EXPECT_TRUE(xserver::xdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()),
-                                  "click", "--repeat", std::to_string(notches), "--delay", "60", "5"}));
+    EXPECT_TRUE(xserver::pointerTo(at, {"click", "--repeat", std::to_string(notches), "--delay", "60", "5"}));
     EXPECT_TRUE(pumpUntil([&] { return counter.count >= notches; }, 5000)) << counter.count;
     pumpFor(100);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/testing.h"
 
+#include <QCursor>
 #include <QProcess>
 #include <QStringList>
 #include <QWidget>
@@ -31,9 +32,16 @@ bool xdotool(const std::vector<std::string>& arguments) {
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+bool pointerTo(QPoint global, const std::vector<std::string>& then) {
+    std::vector<std::string> arguments;
+    if (QCursor::pos() != global)
+        arguments = {"mousemove", "--sync", std::to_string(global.x()), std::to_string(global.y())};
+    arguments.insert(arguments.end(), then.begin(), then.end());
+    return arguments.empty() || xdotool(arguments);
+}
+
 bool clickAt(QPoint global) {
-    return xdotool(
-        {"mousemove", "--sync", std::to_string(global.x()), std::to_string(global.y()), "click", "1"});
+    return pointerTo(global, {"click", "1"});
 }
 
 QPoint onScreen(const QWidget* widget, QPoint local) {

@@ -21,6 +21,10 @@ const std::string& unavailableReason();
 
 // Runs xdotool with these arguments (bounded in time); true when it ran and succeeded.
 bool xdotool(const std::vector<std::string>& arguments);
+// Moves the pointer to a point of the screen and waits until it is there, then runs `then`
+// (more xdotool words) in the same call. xdotool's waiting move never returns when the pointer
+// is there already, so such a move is left out.
+bool pointerTo(QPoint global, const std::vector<std::string>& then = {});
 // A click with the left button at a point of the screen.
 bool clickAt(QPoint global);
 // The screen position of a point inside a widget.

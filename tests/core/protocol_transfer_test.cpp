@@ -256,6 +256,8 @@ TEST_F(ProtocolTransfer, APortTheDeviceCannotHoldIsNeverProgrammed) {
     setup[SETUP_DEVICE_PORT + 1] = 45;
     sim().setSetupBlock(setup);
     readBackAndWait();
+    // The last acknowledgements reach the device after the model is filled.
+    ASSERT_TRUE(sim().waitForSteps(260, 2000ms));
     ASSERT_EQ(config.devicePort, 12345);
     EXPECT_EQ(Form1->Label34->Caption.get(), "12345");
     {

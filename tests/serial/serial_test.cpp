@@ -51,8 +51,10 @@ TEST_F(SerialOnPty, PortNumberZeroOrUnlistedStaysClosed) {
     EXPECT_EQ(serial->COMPort, 0);
     serial->COMPort = PORT;
     EXPECT_EQ(serial->COMPort, PORT);
-    // Listed once, gone now: the number stays but the port does not open.
+    // Listed once, gone now: the number stays but the port does not open. The link is pointed
+    // past the closed terminal, whose number a parallel test may get at once.
     pty->vanish();
+    ports.link(PORT, pty->slavePath() + "-gone");
     EXPECT_NO_THROW(serial->Active = true);
     EXPECT_FALSE(serial->Active);
 }

@@ -507,6 +507,7 @@ bool SerialDevice::waitCommEvent(uint32_t& events) {
     char chunk[512];
     for (;;) {
         bool wantInput;
+        bool holding;
         int timeout = -1;
         bool hasTimeout;
         timespec timeoutSpec{};
@@ -545,6 +546,8 @@ bool SerialDevice::waitCommEvent(uint32_t& events) {
                 return true;
             }
             wantInput = (mask_ & (EV_RXCHAR | EV_RXFLAG)) && !hungUp_ && received_.size() < inQueueSize_;
+            // While a chunk is held, what comes is taken once the gap has passed, not byte by byte.
+            holding = gapLeftUs >= 0 && wantInput;
             if ((mask_ & LINE_EVENTS) && hasCounters_ && !hungUp_)
                 timeout = timeout < 0 ? LINE_EVENT_POLL_MS : std::min(timeout, LINE_EVENT_POLL_MS);
             if (gapLeftUs >= 0) {
@@ -556,7 +559,7 @@ bool SerialDevice::waitCommEvent(uint32_t& events) {
             hasTimeout = timeout >= 0 || gapLeftUs >= 0;
         }
         pollfd fds[3] = {
-            {wakeFd_, POLLIN, 0}, {closeFd_, POLLIN, 0}, {fd_, short(wantInput ? POLLIN : 0), 0}};
+            {wakeFd_, POLLIN, 0}, {closeFd_, POLLIN, 0}, {fd_, short(wantInput && !holding ? POLLIN : 0), 0}};
         bool hung;
         {
             std::lock_guard lock(mutex_);
@@ -566,12 +569,13 @@ bool SerialDevice::waitCommEvent(uint32_t& events) {
         if (n < 0 && errno != EINTR) return false;
         if (fds[0].revents) drainEventFd(wakeFd_);
         if (fds[1].revents) return false;
-        if (hung || fds[2].revents == 0) continue;
+        if (hung || (fds[2].revents == 0 && !holding)) continue;
 
         bool report = false;
         {
             std::lock_guard lock(mutex_);
-            if (fds[2].revents & POLLIN) {
+            if ((fds[2].revents & POLLIN) ||
+                (holding && !(fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)))) {
                 std::size_t room = inQueueSize_ > received_.size() ? inQueueSize_ - received_.size() : 0;
                 int got = readFromDriverLocked(chunk, std::min(room, sizeof chunk));
                 if (got > 0) {

@@ -28,6 +28,15 @@ using Clock = std::chrono::steady_clock;
 constexpr int LINE_EVENT_POLL_MS = 10;
 // How often the transmit queue is looked at while EV_TXEMPTY waits for the last byte to leave.
 constexpr int TX_EMPTY_POLL_MS = 1;
+// Received bytes are reported when this many have come since the last report (the common
+// UART's FIFO trigger level), or after a silence of about four character times, kept within
+// these bounds. The floor is above a millisecond so that a sender writing on a millisecond tick
+// still gives chunks; it only delays a stream the program listens to, never an answer.
+constexpr uint32_t RX_TRIGGER_BYTES = 14;
+constexpr long RX_GAP_MIN_US = 2000;
+constexpr long RX_GAP_MAX_US = 10'000;
+// Up to this many bytes after a write are taken for its answer and reported as they come.
+constexpr uint32_t RX_ANSWER_BYTES = 256;
 
 struct BaudConstant {
     uint32_t rate;
@@ -64,6 +73,14 @@ int remainingMs(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return 0;
     return int(std::min<long long>(left + 1, 1 << 30));
+}
+
+// Four character times on the line of the DCB: start bit, data, parity and stop bits.
+long receiveGapUs(const DCB& dcb) {
+    if (dcb.BaudRate == 0) return RX_GAP_MAX_US;
+    long bits = 1 + dcb.ByteSize + (dcb.Parity != NOPARITY ? 1 : 0) + (dcb.StopBits == ONESTOPBIT ? 1 : 2);
+    long us = long(4LL * bits * 1'000'000 / dcb.BaudRate);
+    return std::clamp(us, RX_GAP_MIN_US, RX_GAP_MAX_US);
 }
 
 bool isHangupError(int error) {
@@ -490,7 +507,10 @@ bool SerialDevice::waitCommEvent(uint32_t& events) {
     char chunk[512];
     for (;;) {
         bool wantInput;
+        bool holding;
         int timeout = -1;
+        bool hasTimeout;
+        timespec timeoutSpec{};
         {
             std::lock_guard lock(mutex_);
             if (closing_) return false;
@@ -506,38 +526,65 @@ bool SerialDevice::waitCommEvent(uint32_t& events) {
                     timeout = TX_EMPTY_POLL_MS;
                 }
             }
+            long gapLeftUs = -1;
+            if (rxHeldBytes_ > 0) {
+                auto gapEnd = rxLastByte_ + std::chrono::microseconds(receiveGapUs(dcb_));
+                gapLeftUs =
+                    std::chrono::duration_cast<std::chrono::microseconds>(gapEnd - Clock::now()).count();
+                bool due = found || gapLeftUs <= 0 || rxHeldBytes_ >= RX_TRIGGER_BYTES ||
+                           rxSinceWrite_ <= RX_ANSWER_BYTES || received_.size() >= inQueueSize_ || hungUp_ ||
+                           (rxHeldFlag_ && (mask_ & EV_RXFLAG));
+                if (due) {
+                    found |= (mask_ & EV_RXCHAR) | (rxHeldFlag_ ? (mask_ & EV_RXFLAG) : 0);
+                    rxHeldBytes_ = 0;
+                    rxHeldFlag_ = false;
+                    gapLeftUs = -1;
+                }
+            }
             if (found) {
                 events = found;
                 return true;
             }
             wantInput = (mask_ & (EV_RXCHAR | EV_RXFLAG)) && !hungUp_ && received_.size() < inQueueSize_;
+            // While a chunk is held, what comes is taken once the gap has passed, not byte by byte.
+            holding = gapLeftUs >= 0 && wantInput;
             if ((mask_ & LINE_EVENTS) && hasCounters_ && !hungUp_)
                 timeout = timeout < 0 ? LINE_EVENT_POLL_MS : std::min(timeout, LINE_EVENT_POLL_MS);
+            if (gapLeftUs >= 0) {
+                long us = timeout < 0 ? gapLeftUs : std::min(gapLeftUs, timeout * 1000L);
+                timeoutSpec = {us / 1'000'000, (us % 1'000'000) * 1000};
+            } else if (timeout >= 0) {
+                timeoutSpec = {timeout / 1000, (timeout % 1000) * 1'000'000L};
+            }
+            hasTimeout = timeout >= 0 || gapLeftUs >= 0;
         }
         pollfd fds[3] = {
-            {wakeFd_, POLLIN, 0}, {closeFd_, POLLIN, 0}, {fd_, short(wantInput ? POLLIN : 0), 0}};
+            {wakeFd_, POLLIN, 0}, {closeFd_, POLLIN, 0}, {fd_, short(wantInput && !holding ? POLLIN : 0), 0}};
         bool hung;
         {
             std::lock_guard lock(mutex_);
             hung = hungUp_;
         }
-        int n = ::poll(fds, hung ? 2 : 3, timeout);
+        int n = ::ppoll(fds, hung ? 2 : 3, hasTimeout ? &timeoutSpec : nullptr, nullptr);
         if (n < 0 && errno != EINTR) return false;
         if (fds[0].revents) drainEventFd(wakeFd_);
         if (fds[1].revents) return false;
-        if (hung || fds[2].revents == 0) continue;
+        if (hung || (fds[2].revents == 0 && !holding)) continue;
 
         bool report = false;
-        uint32_t found = 0;
         {
             std::lock_guard lock(mutex_);
-            if (fds[2].revents & POLLIN) {
+            if ((fds[2].revents & POLLIN) ||
+                (holding && !(fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)))) {
                 std::size_t room = inQueueSize_ > received_.size() ? inQueueSize_ - received_.size() : 0;
                 int got = readFromDriverLocked(chunk, std::min(room, sizeof chunk));
                 if (got > 0) {
-                    bool flag = std::find(chunk, chunk + got, dcb_.EvtChar) != chunk + got;
+                    // Held until the next turn of the loop decides the chunk is complete.
+                    rxHeldFlag_ |= std::find(chunk, chunk + got, dcb_.EvtChar) != chunk + got;
+                    rxHeldBytes_ += uint32_t(got);
+                    rxSinceWrite_ = std::min(rxSinceWrite_ + uint32_t(got), RX_ANSWER_BYTES + 1);
+                    rxLastByte_ = Clock::now();
                     received_.insert(received_.end(), chunk, chunk + got);
-                    found = (mask_ & EV_RXCHAR) | (flag ? (mask_ & EV_RXFLAG) : 0);
                 }
             } else if (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) {
                 noteHangupLocked(report);
@@ -545,10 +592,6 @@ bool SerialDevice::waitCommEvent(uint32_t& events) {
             report = hungUp_ && !hangupReported_;
         }
         if (report) reportHangup();
-        if (found) {
-            events = found;
-            return true;
-        }
     }
 }
 
@@ -643,6 +686,7 @@ int SerialDevice::write(const void* buffer, std::size_t count, bool wait) {
         std::lock_guard lock(mutex_);
         to = timeouts_;
         hung = hungUp_;
+        rxSinceWrite_ = 0; // before the bytes leave: the answer may come at once
     }
     if (hung) {
         leave();

@@ -4,6 +4,7 @@
 // builds use it on its own.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -128,9 +129,14 @@ public:
     bool setCommMask(uint32_t mask);
     uint32_t commMask() const;
     // Blocks until an event of the mask occurs or the mask changes. EV_RXCHAR means bytes arrived
-    // since the last wait; bytes already waiting do not report again. Modem-line, break and error
-    // events are reported where the driver keeps interrupt counters (real UARTs, most USB
-    // adapters; not pseudo-terminals). False when the device is closed or the mask is empty.
+    // since the last wait; bytes already waiting do not report again. A stream reports once per
+    // chunk, as a UART's receive FIFO does: the first byte wakes the wait, the rest is taken once
+    // per gap of about four character times (at least 2 ms), and the chunk reports when 14 bytes,
+    // a full queue or the event character are in, or when a gap passed without a byte. The answer to
+    // a write is not held: until 256 bytes have come since the program last wrote, bytes report at once, so a
+    // request and its reply keep the latency of single bytes. Modem-line, break and error events are reported
+    // where the driver keeps interrupt counters (real UARTs, most USB adapters; not pseudo-terminals). False
+    // when the device is closed or the mask is empty.
     bool waitCommEvent(uint32_t& events);
 
     // Bytes waiting to be read and bytes not yet sent.
@@ -183,6 +189,12 @@ private:
     uint32_t mask_ = 0;
     uint64_t maskGeneration_ = 0;
     bool waiting_ = false;
+    // Bytes the wait took in but has not reported yet: like a UART's receive FIFO, a stream
+    // reports once per chunk (a trigger level or a short silence), not once per byte.
+    uint32_t rxHeldBytes_ = 0;
+    uint32_t rxSinceWrite_ = 0; // bytes taken in since the program last wrote
+    bool rxHeldFlag_ = false;
+    std::chrono::steady_clock::time_point rxLastByte_{};
     bool txPending_ = false;
     bool hungUp_ = false;
     bool hangupReported_ = false;

@@ -376,3 +376,73 @@ TEST(SerialDevice, ReceiveQueueHoldsBackWhenFull) {
     EXPECT_EQ(p.device->read(all.data(), 40, true), 40);
     EXPECT_EQ(all, std::string(40, 'q'));
 }
+
+namespace {
+
+// Sends `bytes` one write per byte, 300 us apart (well inside the receive gap), while the caller
+// takes them with the event wait; returns how many receive events they came in and what came.
+std::pair<int, std::string> trickleIn(OpenPty& p, const std::string& bytes) {
+    auto writer = std::async(std::launch::async, [&] {
+        for (char c : bytes) {
+            p.pty.send(std::string(1, c));
+            std::this_thread::sleep_for(300us);
+        }
+    });
+    // Should a byte go missing the wait would block for ever; clearing the mask ends it.
+    std::promise<void> done;
+    auto watchdog = std::async(std::launch::async, [&, finished = done.get_future()] {
+        if (finished.wait_for(5s) == std::future_status::timeout) p.device->setCommMask(0);
+    });
+    int events = 0;
+    std::string got;
+    uint32_t e = 0;
+    while (got.size() < bytes.size() && p.device->waitCommEvent(e) && e != 0) {
+        ++events;
+        char buffer[64];
+        int n = p.device->read(buffer, sizeof buffer, false);
+        got.append(buffer, std::size_t(std::max(n, 0)));
+    }
+    done.set_value();
+    writer.wait();
+    return {events, got};
+}
+
+// A stream the program only listens to: past the allowance for an answer.
+void listenPastTheAnswer(OpenPty& p) {
+    std::string got;
+    p.pty.send(std::string(300, 'w'));
+    uint32_t e = 0;
+    for (int i = 0; i < 300 && got.size() < 300 && p.device->waitCommEvent(e); ++i) {
+        char buffer[512];
+        int n = p.device->read(buffer, sizeof buffer, false);
+        got.append(buffer, std::size_t(std::max(n, 0)));
+    }
+    ASSERT_EQ(got, std::string(300, 'w'));
+}
+
+} // namespace
+
+TEST(SerialDevice, StreamArrivesInChunksAnAnswerByteByByte) {
+    OpenPty p;
+    ASSERT_TRUE(p.device->setCommState(lineOf(1200))); // the gap is then at its 10 ms ceiling
+    ASSERT_TRUE(p.device->setCommMask(EV_RXCHAR));
+    const std::string twenty = "abcdefghijklmnopqrst";
+
+    // Right after a write the reply is reported as it comes, however it trickles in.
+    ASSERT_EQ(p.device->write("?", 1, true), 1);
+    auto [answerEvents, answer] = trickleIn(p, twenty);
+    EXPECT_EQ(answer, twenty);
+    EXPECT_GE(answerEvents, 5);
+
+    // A stream the program only listens to comes in chunks: 14 bytes, then the rest after the gap.
+    listenPastTheAnswer(p);
+    auto [streamEvents, stream] = trickleIn(p, twenty);
+    EXPECT_EQ(stream, twenty);
+    EXPECT_GE(streamEvents, 1);
+    EXPECT_LE(streamEvents, 3);
+
+    // A lone byte is not held back for good: it reports once the line has been quiet a while.
+    auto [loneEvents, lone] = trickleIn(p, "z");
+    EXPECT_EQ(lone, "z");
+    EXPECT_EQ(loneEvents, 1);
+}

@@ -28,6 +28,7 @@
 
 #include <QAbstractItemView>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
@@ -39,6 +40,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <signal.h>
 #include <string>
@@ -230,6 +232,9 @@ int main(int argc, char** argv) {
 
     std::uint64_t taken = 0;
     Clock::time_point lastRead{};
+    // Ends a rate's run once the feeder has reported and every byte fed is taken; checked where
+    // either happens, so the measuring adds no wake-ups of its own to the figure.
+    std::function<void()> checkDone = [] {};
     std::uint64_t streamIndex = 0;
     bool allRight = true;
     platform::testing::whenModal([&](TForm&) {
@@ -241,6 +246,7 @@ int main(int argc, char** argv) {
             if (n > 0) {
                 taken += std::uint64_t(n);
                 lastRead = Clock::now();
+                checkDone();
             }
             return n;
         };
@@ -261,22 +267,20 @@ int main(int argc, char** argv) {
             bool reported = false;
             double cpu1 = 0;
             QEventLoop loop;
-            QTimer poll;
-            QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-                if (!reported) {
-                    pollfd p{reportPipe[0], POLLIN, 0};
-                    if (::poll(&p, 1, 0) == 1 &&
-                        ::read(reportPipe[0], &report, sizeof report) == sizeof report)
-                        reported = true;
-                }
-                if (reported && taken >= report.fed) {
+            checkDone = [&] {
+                if (reported && taken >= report.fed && cpu1 == 0) {
                     cpu1 = cpuSeconds();
-                    loop.quit();
+                    QTimer::singleShot(0, &loop, &QEventLoop::quit);
                 }
+            };
+            QSocketNotifier reportReady(reportPipe[0], QSocketNotifier::Read);
+            QObject::connect(&reportReady, &QSocketNotifier::activated, &loop, [&] {
+                if (!reported && ::read(reportPipe[0], &report, sizeof report) == sizeof report) reported = true;
+                checkDone();
             });
-            poll.start(20);
             QTimer::singleShot(int(seconds * 3000) + 10000, &loop, &QEventLoop::quit);
             loop.exec();
+            checkDone = [] {};
             if (cpu1 == 0) cpu1 = cpuSeconds();
             double wall =
                 std::chrono::duration<double>((lastRead > start ? lastRead : Clock::now()) - start).count();

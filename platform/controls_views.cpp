@@ -422,7 +422,7 @@ namespace {
 // The widget follows the items on the next pass of the event loop, all changes since the last
 // pass at once; a list that changes faster than anyone can read (the data monitor under a stream)
 // at most this often, since every redraw of its rows costs far more than the changes themselves.
-constexpr int LIST_VIEW_REFRESH_MS = 100;
+constexpr int LIST_VIEW_REFRESH_MS = 200;
 
 std::int64_t steadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(

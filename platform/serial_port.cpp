@@ -30,10 +30,11 @@ constexpr int LINE_EVENT_POLL_MS = 10;
 constexpr int TX_EMPTY_POLL_MS = 1;
 // Received bytes are reported when this many have come since the last report (the common
 // UART's FIFO trigger level), or after a silence of about four character times, kept within
-// these bounds. The floor is above a millisecond so that a sender writing on a millisecond tick
-// still gives chunks; it only delays a stream the program listens to, never an answer.
+// these bounds. The floor is a few milliseconds so that a sender writing on a millisecond tick
+// still gives chunks and the wait wakes only every few bytes while it holds one; it only delays
+// a stream the program listens to, never an answer.
 constexpr uint32_t RX_TRIGGER_BYTES = 14;
-constexpr long RX_GAP_MIN_US = 2000;
+constexpr long RX_GAP_MIN_US = 4000;
 constexpr long RX_GAP_MAX_US = 10'000;
 // Up to this many bytes after a write are taken for its answer and reported as they come.
 constexpr uint32_t RX_ANSWER_BYTES = 256;

@@ -131,7 +131,7 @@ public:
     // Blocks until an event of the mask occurs or the mask changes. EV_RXCHAR means bytes arrived
     // since the last wait; bytes already waiting do not report again. A stream reports once per
     // chunk, as a UART's receive FIFO does: the first byte wakes the wait, the rest is taken once
-    // per gap of about four character times (at least 2 ms), and the chunk reports when 14 bytes,
+    // per gap of about four character times (at least 4 ms), and the chunk reports when 14 bytes,
     // a full queue or the event character are in, or when a gap passed without a byte. The answer to
     // a write is not held: until 256 bytes have come since the program last wrote, bytes report at once, so a
     // request and its reply keep the latency of single bytes. Modem-line, break and error events are reported

@@ -328,13 +328,9 @@ void TComboBox::userType(const String& text) {
 int TComboBox::itemMatching(const String& text) const {
     const int exact = Items.IndexOf(text);
     if (exact >= 0) return exact;
-    auto trimmed = [](const String& s) {
-        const std::size_t first = s.find_first_not_of(' ');
-        return first == String::npos ? String() : s.substr(first, s.find_last_not_of(' ') - first + 1);
-    };
-    const String wanted = trimmed(text);
+    const String wanted = Trim(text);
     for (int i = 0; i < Items.Count(); ++i)
-        if (trimmed(Items[i]) == wanted) return i;
+        if (Trim(Items[i]) == wanted) return i;
     return -1;
 }
 

@@ -25,6 +25,15 @@ using namespace platform;
 
 namespace {
 
+// The item buttons a radio group's widget made itself, in item order (radio buttons placed in
+// it as controls of their own are not among them).
+QList<QRadioButton*> itemButtonsOf(const QWidget* group) {
+    QList<QRadioButton*> buttons;
+    for (QRadioButton* b : group->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+        if (!b->property("vkmControl").isValid()) buttons.append(b);
+    return buttons;
+}
+
 // The widget that takes the focus for a control: its own, or for a radio group its chosen
 // button (the first when none is chosen). None for controls that take no focus (containers,
 // labels, speed buttons) or cannot take it now.
@@ -33,8 +42,8 @@ QWidget* focusTargetOf(const TWinControl* c) {
     if (!w || !w->isVisible() || !w->isEnabled()) return nullptr;
     if (w->focusPolicy() & Qt::TabFocus) return w;
     QRadioButton* first = nullptr;
-    for (QRadioButton* b : w->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly)) {
-        if (b->property("vkmControl").isValid() || !b->isVisible() || !b->isEnabled()) continue;
+    for (QRadioButton* b : itemButtonsOf(w)) {
+        if (!b->isVisible() || !b->isEnabled()) continue;
         if (b->isChecked()) return b;
         if (!first) first = b;
     }
@@ -92,23 +101,14 @@ bool arrowInRadioGroup(TWinControl* control, QWidget* focus, bool forward) {
     if (auto* group = dynamic_cast<TRadioGroup*>(control); group && group->widget()) {
         const int n = group->Items.Count();
         if (n == 0) return false;
-        QList<QRadioButton*> buttons;
-        for (QRadioButton* b : group->widget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
-            if (!b->property("vkmControl").isValid()) buttons.append(b);
-        int at = int(buttons.indexOf(focus));
+        int at = int(itemButtonsOf(group->widget()).indexOf(focus));
         if (at < 0) at = std::max(int(group->ItemIndex), 0);
         const int next = (at + (forward ? 1 : n - 1)) % n;
-        // After the key's delivery: choosing may make the group's buttons anew, the one the key
-        // is on among them.
-        QWidget* box = group->widget();
-        QTimer::singleShot(0, box, [group, box, next] {
-            atBoundary([&] { group->userSelect(next); });
-            if (group->widget() != box) return;
-            QList<QRadioButton*> now;
-            for (QRadioButton* b : box->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
-                if (!b->property("vkmControl").isValid()) now.append(b);
-            if (next < now.size() && !now[next]->hasFocus()) now[next]->setFocus(Qt::OtherFocusReason);
-        });
+        group->userSelect(next);
+        // The buttons as they are after the choice, whose handler may have changed the items.
+        if (!group->widget()) return true;
+        QList<QRadioButton*> now = itemButtonsOf(group->widget());
+        if (next < now.size() && !now[next]->hasFocus()) now[next]->setFocus(Qt::OtherFocusReason);
         return true;
     }
     return false;

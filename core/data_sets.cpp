@@ -50,12 +50,13 @@ void TForm1::SpeedButton1Click(TObject* sender) {
 
     for (int i = 0; i < DATA_FIELD_COUNT; ++i) {
         const int type = config.fieldVarType[i];
-        if (type == -1) {
+        // A type the field dialog does not know is offered as no field.
+        if (type < 0 || type > 14) {
             confButtons[i]->Enabled = false;
             fieldCheckBoxes[i]->Checked = false;
             fieldCheckBoxes[i]->Caption = "";
             fieldCheckBoxes[i]->Enabled = false;
-        } else if (type >= 0 && type <= 14) {
+        } else {
             confButtons[i]->Enabled = true;
             fieldCheckBoxes[i]->Enabled = true;
             fieldCheckBoxes[i]->Checked = config.fieldEnabled[i] == 1;
@@ -90,7 +91,10 @@ void TForm1::loadDataSetView() {
         config.fieldDescription[i] = config.storeDescription[i][d];
         fieldCheckBoxes[i]->Caption = config.fieldDescription[i];
     }
-    FlatCheckBox19->Checked = config.autoDstOff == 0;
+    // The box shows only "on" (0) and "off"; any other value the device holds stays as it is.
+    const std::int32_t autoDstOff = config.autoDstOff;
+    FlatCheckBox19->Checked = autoDstOff == 0;
+    config.autoDstOff = autoDstOff;
     Label32->Caption = addressText(config.deviceIp);
     Label34->Caption = IntToStr(config.devicePort);
     splitPortDigits(config.devicePort);

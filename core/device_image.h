@@ -51,6 +51,11 @@ constexpr int TYPE_CODE_LAST_ENABLED = 14;
 constexpr int TYPE_CODE_DISABLED = 128;
 constexpr int TYPE_CODE_LAST_DISABLED = 158;
 constexpr int TYPE_CODE_NONE = 255;
+// A type code of a field, enabled or disabled; every other code names no field.
+constexpr bool isFieldTypeCode(int t) {
+    return (t >= 0 && t <= TYPE_CODE_LAST_ENABLED) ||
+           (t >= TYPE_CODE_DISABLED && t <= TYPE_CODE_LAST_DISABLED);
+}
 
 constexpr int fieldEntryOffset(int dataSet, int field) {
     return FIELD_TABLE_OFFSET + FIELD_TABLE_STRIDE * dataSet + FIELD_ENTRY_SIZE * field;
@@ -102,13 +107,15 @@ constexpr int SETUP_AUTO_DST_OFF = 0x41; // valid 0..1
 constexpr int SETUP_HANDSHAKE = 0x42;    // valid 0..1
 constexpr int SETUP_HOLD_TIME_DATA = 0x43;
 constexpr int SETUP_HOLD_TIME_RELAY = 0x44;
-constexpr int SETUP_DATA_FORMAT = 0x45; // valid 0..2
+constexpr int SETUP_DATA_FORMAT = 0x45; // valid 0..DATA_FORMAT_COUNT - 1
 constexpr int SETUP_BAUD_INDEX = 0x46;  // valid 0..9
 constexpr int SETUP_DATE_COLUMN = 0x47; // valid 0..40
 constexpr int SETUP_DATE_ROW = 0x48;    // valid 0..16, 0 = date field off
 constexpr int SETUP_TIME_COLUMN = 0x49; // valid 0..40
 constexpr int SETUP_TIME_ROW = 0x4a;    // valid 0..16, 0 = time field off
 constexpr int SETUP_CONSTANT_ONE = 0x4b;
+// "8 none", "7 odd", "7 even", "8 odd", "8 even": the interface window offers all five.
+constexpr int DATA_FORMAT_COUNT = 5;
 constexpr int SETUP_POS_REGISTER_NO = 0x4c; // the POS bytes are not in posSettings' order
 constexpr int SETUP_POS_SCROLL_MODE = 0x4d;
 constexpr int SETUP_POS_FIRST_LINE = 0x4e;

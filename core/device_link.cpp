@@ -283,12 +283,9 @@ void TForm1::readBackStep(DeviceLink link, const std::uint8_t* reply, int count)
     Screen->SetCursor(crDefault);
     nudgeCursor();
     Serial1->Active = false;
-    if (deviceImage[EXTENDED_POS_FLAG] == 1) {
-        Form9->SpeedButton3->Enabled = true;
-        unpackExtendedSection();
-    } else {
-        Form9->SpeedButton3->Enabled = false;
-    }
+    // The "Extended" button follows the device's variant, as when its image is opened.
+    showExtendedButton();
+    if (deviceImage[EXTENDED_POS_FLAG] == 1) unpackExtendedSection();
 }
 
 void TForm1::setClockStep(const std::uint8_t* reply, int count) {

@@ -98,7 +98,9 @@ void fillDeviceImageFields() {
         for (int i = 0; i < DATA_FIELD_COUNT; ++i) {
             std::uint8_t* entry = image + fieldEntryOffset(d, i);
             entry[ENTRY_LENGTH] = std::uint8_t(config.storeLength[i][d]);
-            if (entry[ENTRY_TYPE_CODE] != TYPE_CODE_NONE)
+            // Only an entry that holds a field of a known type gets its type and state; any
+            // other type code stays as the device or the file has it.
+            if (isFieldTypeCode(entry[ENTRY_TYPE_CODE]) && config.storeVarType[i][d] >= 0)
                 entry[ENTRY_TYPE_CODE] = std::uint8_t(config.storeEnabled[i][d] == 1
                                                           ? config.storeVarType[i][d]
                                                           : config.storeVarType[i][d] + TYPE_CODE_DISABLED);

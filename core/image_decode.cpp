@@ -16,7 +16,9 @@ struct FieldValues {
     std::int32_t varType, enabled, length, conversion, offset, column, row;
 };
 
-// One TFieldEntry. A type code between the defined ranges keeps the field's type and state.
+// One TFieldEntry. A type code outside the defined ranges names no field the program knows:
+// the entry is shown as no field, and programming leaves its byte as the device has it. The
+// length byte is the entry's own in every case, so that programming writes back what it read.
 void decodeFieldEntry(const std::uint8_t* entry, FieldValues& v) {
     const int t = entry[ENTRY_TYPE_CODE];
     if (t <= TYPE_CODE_LAST_ENABLED) {
@@ -25,18 +27,17 @@ void decodeFieldEntry(const std::uint8_t* entry, FieldValues& v) {
     } else if (t >= TYPE_CODE_DISABLED && t <= TYPE_CODE_LAST_DISABLED) {
         v.varType = t - TYPE_CODE_DISABLED;
         v.enabled = 0;
-    } else if (t == TYPE_CODE_NONE) {
+    } else {
         v.varType = -1;
         v.enabled = 0;
     }
+    v.length = entry[ENTRY_LENGTH];
     if (t <= TYPE_CODE_LAST_DISABLED) {
-        v.length = entry[ENTRY_LENGTH];
         v.conversion = entry[ENTRY_CONVERSION];
         v.offset = entry[ENTRY_OFFSET];
         v.column = entry[ENTRY_COLUMN];
         v.row = entry[ENTRY_ROW];
     } else {
-        v.length = 0;
         v.conversion = -1;
         v.offset = 0;
         v.column = 0;
@@ -44,23 +45,32 @@ void decodeFieldEntry(const std::uint8_t* entry, FieldValues& v) {
     }
 }
 
-// The interface values, hold times and date and time positions of the setup block. With
-// `checked`, a byte outside its range leaves its member as it was.
-void takeSetupValues(bool checked) {
-    auto take = [checked](std::int32_t& member, int offset, int below) {
+// How the setup block's interface values are taken.
+enum class SetupCheck {
+    Ranges, // a byte outside its range leaves its member as it was
+    None,   // every byte as it stands
+    // As the device holds them: the interface values whatever they are (programming writes them
+    // back), the date and time positions only within the screen (programming never writes those).
+    Device,
+};
+
+// The interface values, hold times and date and time positions of the setup block.
+void takeSetupValues(SetupCheck check) {
+    auto take = [check](std::int32_t& member, int offset, int below, bool position) {
         const std::uint8_t value = setupBlock[offset];
-        if (!checked || below == 0 || value < below) member = value;
+        const bool ranged = check == SetupCheck::Ranges || (check == SetupCheck::Device && position);
+        if (!ranged || below == 0 || value < below) member = value;
     };
-    take(config.autoDstOff, SETUP_AUTO_DST_OFF, 2);
-    take(config.deviceHandshake, SETUP_HANDSHAKE, 2);
-    take(config.holdTimeData, SETUP_HOLD_TIME_DATA, 0);
-    take(config.holdTimeRelay, SETUP_HOLD_TIME_RELAY, 0);
-    take(config.deviceDataFormat, SETUP_DATA_FORMAT, 3);
-    take(config.deviceBaudIndex, SETUP_BAUD_INDEX, 10);
-    take(config.fieldColumn[DATE_FIELD], SETUP_DATE_COLUMN, SCREEN_COLUMNS + 1);
-    take(config.fieldRow[DATE_FIELD], SETUP_DATE_ROW, SCREEN_ROWS + 1);
-    take(config.fieldColumn[TIME_FIELD], SETUP_TIME_COLUMN, SCREEN_COLUMNS + 1);
-    take(config.fieldRow[TIME_FIELD], SETUP_TIME_ROW, SCREEN_ROWS + 1);
+    take(config.autoDstOff, SETUP_AUTO_DST_OFF, 2, false);
+    take(config.deviceHandshake, SETUP_HANDSHAKE, 2, false);
+    take(config.holdTimeData, SETUP_HOLD_TIME_DATA, 0, false);
+    take(config.holdTimeRelay, SETUP_HOLD_TIME_RELAY, 0, false);
+    take(config.deviceDataFormat, SETUP_DATA_FORMAT, DATA_FORMAT_COUNT, false);
+    take(config.deviceBaudIndex, SETUP_BAUD_INDEX, 10, false);
+    take(config.fieldColumn[DATE_FIELD], SETUP_DATE_COLUMN, SCREEN_COLUMNS + 1, true);
+    take(config.fieldRow[DATE_FIELD], SETUP_DATE_ROW, SCREEN_ROWS + 1, true);
+    take(config.fieldColumn[TIME_FIELD], SETUP_TIME_COLUMN, SCREEN_COLUMNS + 1, true);
+    take(config.fieldRow[TIME_FIELD], SETUP_TIME_ROW, SCREEN_ROWS + 1, true);
 }
 
 // Data set flags, their buttons, and the field tables of all four data sets into the store.
@@ -104,12 +114,13 @@ void selectFirstDataSet(TForm1& form) {
     for (int i = 0; i < DATA_FIELD_COUNT; ++i) {
         TFlatCheckBox* box = form.fieldCheckBoxes[i];
         const int type = config.fieldVarType[i];
-        if (type == -1) {
+        // A type the field dialog does not know is offered as no field.
+        if (type < 0 || type > TYPE_CODE_LAST_ENABLED) {
             form.confButtons[i]->Enabled = false;
             box->Checked = false;
             box->Caption = "";
             box->Enabled = false;
-        } else if (type >= 0 && type <= TYPE_CODE_LAST_ENABLED) {
+        } else {
             form.confButtons[i]->Enabled = true;
             box->Caption = "";
             box->Enabled = true;
@@ -118,14 +129,23 @@ void selectFirstDataSet(TForm1& form) {
     }
 }
 
-// The IP dialog's mask row exists only for images that carry a network mask.
+// The IP dialog's mask row exists only for images that carry a network mask. The mask's bytes
+// are taken either way: programming writes them back whatever the mark says, so an unmarked
+// image must get its own bytes back, not the mask of a configuration loaded earlier.
 void takeNetmask() {
     const bool marked = deviceImage[IMG_NETMASK_MARK] == NETMASK_MARK;
     for (TControl* c : std::initializer_list<TControl*>{Form8->Label3, Form8->FlatEdit6, Form8->FlatEdit7,
                                                         Form8->FlatEdit8, Form8->FlatEdit9})
         c->Visible = marked;
-    if (marked)
-        for (int j = 0; j < 4; ++j) config.deviceNetmask[j] = deviceImage[IMG_NETMASK + j];
+    for (int j = 0; j < 4; ++j) config.deviceNetmask[j] = deviceImage[IMG_NETMASK + j];
+}
+
+// A field block lies where the device says only when its first cell is on the screen and the
+// whole block fits before the last cell.
+bool blockStart(std::int32_t row, std::int32_t column, std::int32_t length, int& start) {
+    if (row < 1 || row > SCREEN_ROWS || column < 1 || column > SCREEN_COLUMNS || length < 0) return false;
+    start = (row - 1) * SCREEN_COLUMNS + column - 1;
+    return start + length <= CELL_COUNT;
 }
 
 // A text of the extended POS section and its length byte. A length beyond the text's field is
@@ -151,29 +171,36 @@ void TForm1::loadImageFile() {
         imageLoaded = 1;
         showConfigName();
 
-        if (deviceImage[IMG_VARIANT] == ATM_VARIANT_CODE) {
-            Form9->FlatEdit3->MaxLength = 3;
-            std::copy_n(deviceImage + IMG_ATM_POSITIONS, 4, atmPositions);
-            std::copy_n(deviceImage + IMG_CURRENCY_CODE, 3, currencyCode);
-            std::copy_n(deviceImage + IMG_CURRENCY_CODE, 3, currencyCodeLoaded);
-            atmVariant = 1;
-        } else {
-            Form9->FlatEdit3->MaxLength = 2;
-            atmVariant = 0;
-        }
-        showPosVariantTexts();
+        decodeVariant();
 
-        takeSetupValues(true);
+        takeSetupValues(SetupCheck::Ranges);
         showHoldTimes();
         showInterfaceSettings();
         decodeDataSets(*this);
         selectFirstDataSet(*this);
     }
 
-    const bool extended = atmVariant == 1 ? deviceImage[IMG_ATM_EXTENDED] == ATM_EXTENDED_CODE
-                                          : deviceImage[EXTENDED_POS_FLAG] == 1;
-    Form9->SpeedButton3->Enabled = extended;
+    showExtendedButton();
     takeNetmask();
+}
+
+void TForm1::decodeVariant() {
+    if (deviceImage[IMG_VARIANT] == ATM_VARIANT_CODE) {
+        Form9->FlatEdit3->MaxLength = 3;
+        std::copy_n(deviceImage + IMG_ATM_POSITIONS, 4, atmPositions);
+        std::copy_n(deviceImage + IMG_CURRENCY_CODE, 3, currencyCode);
+        std::copy_n(deviceImage + IMG_CURRENCY_CODE, 3, currencyCodeLoaded);
+        atmVariant = 1;
+    } else {
+        Form9->FlatEdit3->MaxLength = 2;
+        atmVariant = 0;
+    }
+    showPosVariantTexts();
+}
+
+void TForm1::showExtendedButton() {
+    Form9->SpeedButton3->Enabled = atmVariant == 1 ? deviceImage[IMG_ATM_EXTENDED] == ATM_EXTENDED_CODE
+                                                   : deviceImage[EXTENDED_POS_FLAG] == 1;
 }
 
 void TForm1::showPosVariantTexts() {
@@ -199,7 +226,7 @@ void TForm1::BINFile1Click(TObject*) {
     config.imageFileName = path;
     showConfigName();
 
-    takeSetupValues(false);
+    takeSetupValues(SetupCheck::None);
     showHoldTimes();
     showInterfaceSettings();
 
@@ -217,24 +244,28 @@ void TForm1::BINFile1Click(TObject*) {
         config.fieldColumn[i] = v.column;
         config.fieldRow[i] = v.row;
 
-        const int t = entry[ENTRY_TYPE_CODE];
-        const bool defined =
-            t <= TYPE_CODE_LAST_ENABLED || (t >= TYPE_CODE_DISABLED && t <= TYPE_CODE_LAST_DISABLED);
-        if (defined || t == TYPE_CODE_NONE) {
-            confButtons[i]->Enabled = defined;
-            fieldCheckBoxes[i]->Caption = "";
-            fieldCheckBoxes[i]->Enabled = defined;
-        }
+        // An entry that names no known field is offered as no field.
+        const bool defined = isFieldTypeCode(entry[ENTRY_TYPE_CODE]);
+        confButtons[i]->Enabled = defined;
+        fieldCheckBoxes[i]->Caption = "";
+        fieldCheckBoxes[i]->Enabled = defined;
     }
 }
 
 void TForm1::unpackDeviceImage() {
-    takeSetupValues(true);
+    // Everything programming writes back is taken as the device holds it, so that a read-back
+    // programmed again changes nothing the user did not change.
+    takeSetupValues(SetupCheck::Device);
     for (int j = 0; j < 4; ++j) config.deviceIp[j] = setupBlock[SETUP_DEVICE_IP + j];
     takeNetmask();
     devicePortDigits[0] = setupBlock[SETUP_DEVICE_PORT];
     devicePortDigits[1] = setupBlock[SETUP_DEVICE_PORT + 1];
     config.devicePort = 100 * setupBlock[SETUP_DEVICE_PORT] + setupBlock[SETUP_DEVICE_PORT + 1];
+    config.imageOutInterface = deviceImage[IMG_OUT_INTERFACE];
+    config.imageOutBaudChar = deviceImage[IMG_OUT_BAUD_CHAR];
+    config.imageOutExtraA = deviceImage[IMG_OUT_EXTRA_A];
+    config.imageOutExtraB = deviceImage[IMG_OUT_EXTRA_B];
+    decodeVariant();
 
     posSettings[posRegisterNo] = setupBlock[SETUP_POS_REGISTER_NO];
     posSettings[posScrollMode] = setupBlock[SETUP_POS_SCROLL_MODE];
@@ -245,29 +276,25 @@ void TForm1::unpackDeviceImage() {
     posSettings[posColour] = setupBlock[SETUP_POS_COLOUR];
 
     // Date and time are on exactly when the device has a row for them, at the device's
-    // position: switching the box on must not place them anew.
+    // position: switching the box on must not place them anew over the cells shown before.
+    // A box switched off takes the field's position away in the editor; the device keeps it.
     for (int i : {DATE_FIELD, TIME_FIELD}) {
-        const bool on = config.fieldRow[i] >= 1;
+        const std::int32_t column = config.fieldColumn[i], row = config.fieldRow[i];
+        const bool on = row >= 1;
         if (on && !fieldCheckBoxes[i]->Checked) config.fieldPlaced[i] = 1;
         fieldCheckBoxes[i]->Checked = on;
         config.fieldEnabled[i] = on ? 1 : 0;
+        config.fieldColumn[i] = column;
+        config.fieldRow[i] = row;
     }
     showHoldTimes();
     showInterfaceSettings();
 
     std::copy_n(setupBlock + SETUP_NETWORK_RECORD, sizeof networkRecord, networkRecord);
 
-    // The name ends at the first '-' (which it keeps) or at its terminator; 14 characters at most
-    // without either.
+    // The name the device holds, up to its terminator; 15 characters at most.
     const auto* name = reinterpret_cast<const char*>(setupBlock + SETUP_CONFIG_NAME);
-    int n = 14;
-    for (int p = 0; p < SETUP_CONFIG_NAME_SIZE - 1; ++p)
-        if (name[p] == '-' || name[p] == '\0') {
-            n = p + 1;
-            break;
-        }
-    configName.assign(name, std::size_t(n));
-    configName.erase(std::find(configName.begin(), configName.end(), '\0'), configName.end());
+    configName.assign(name, std::find(name, name + SETUP_CONFIG_NAME_SIZE - 1, '\0'));
 
     // The device sends no screen text, so the cells keep theirs.
 
@@ -276,23 +303,43 @@ void TForm1::unpackDeviceImage() {
     for (auto& descriptions : config.storeDescription)
         for (String& description : descriptions) description.clear();
 
-    for (int d = 0; d < DATA_SET_COUNT; ++d) {
-        for (int i : {DATE_FIELD, TIME_FIELD}) {
+    // Date and time: one position for all data sets, and the same cells in every cell map.
+    int dateTimeStart[FIELD_COUNT] = {};
+    bool dateTimeLaid[FIELD_COUNT] = {};
+    for (int i : {DATE_FIELD, TIME_FIELD}) {
+        const std::int32_t length = config.fieldColumn[i] > 0 ? DATE_TIME_LENGTH : 0;
+        dateTimeLaid[i] = config.fieldEnabled[i] == 1 &&
+                          blockStart(config.fieldRow[i], config.fieldColumn[i], length, dateTimeStart[i]);
+        for (int d = 0; d < DATA_SET_COUNT; ++d) {
             config.storeColumn[i][d] = config.fieldColumn[i];
             config.storeRow[i][d] = config.fieldRow[i];
             config.storeEnabled[i][d] = config.fieldEnabled[i];
-            if (config.storeColumn[i][d] > 0) config.storeLength[i][d] = 8;
+            config.storeLength[i][d] = length;
+            config.storeVarType[i][d] = 0;
         }
+    }
+    // Every field the editor would show as a block (text and counter fields, date and time) is
+    // laid where the device has it, and marked placed there; any other field is not placed. A
+    // window accepted unchanged then lays each block down where it was.
+    for (int d = 0; d < DATA_SET_COUNT; ++d) {
         for (int k = 0; k < CELL_COUNT; ++k) config.cellMap[k][d] = 0;
-        if (config.dataSetEnabled[d] != 1) continue;
         for (int i = 0; i < FIELD_COUNT; ++i) {
-            if (config.storeEnabled[i][d] != 1 || config.storeVarType[i][d] != 0) continue;
-            // Only a block that lies wholly on the screen is laid into the cell map.
-            const long long start =
-                (config.storeRow[i][d] - 1LL) * SCREEN_COLUMNS + config.storeColumn[i][d] - 1LL;
-            const long long length = config.storeLength[i][d];
-            if (start < 0 || start + length > CELL_COUNT) continue;
-            for (long long k = start; k < start + length; ++k) config.cellMap[k][d] = i + 1;
+            int start = 0;
+            bool laid = false;
+            if (i == DATE_FIELD || i == TIME_FIELD) {
+                laid = dateTimeLaid[i];
+                start = dateTimeStart[i];
+            } else {
+                const std::int32_t type = config.storeVarType[i][d];
+                laid = config.dataSetEnabled[d] == 1 && config.storeEnabled[i][d] == 1 &&
+                       (type == 0 || type == 1) &&
+                       blockStart(config.storeRow[i][d], config.storeColumn[i][d], config.storeLength[i][d],
+                                  start);
+            }
+            config.storePlaced[i][d] = laid ? 1 : 0;
+            config.storeStartCell[i][d] = laid ? start + 1 : 0;
+            if (!laid) continue;
+            for (int k = start; k < start + config.storeLength[i][d]; ++k) config.cellMap[k][d] = i + 1;
         }
     }
 

@@ -176,6 +176,11 @@ public:
     void loadImageFile();
     // The POS dialog's caption and number label and the menu item POS1, by `atmVariant`.
     void showPosVariantTexts();
+    // The POS or ATM variant of the image in the buffer: its ATM positions and currency code, and
+    // the POS dialog's texts and limit.
+    void decodeVariant();
+    // The POS dialog's "Extended" button, by the variant and the image's flag for it.
+    void showExtendedButton();
     void unpackDeviceImage();
     void unpackExtendedSection();
 

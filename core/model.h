@@ -12,6 +12,8 @@ constexpr int DATA_SET_COUNT = 4;
 constexpr int SCREEN_COLUMNS = 40;
 constexpr int SCREEN_ROWS = 16;
 constexpr int CELL_COUNT = SCREEN_COLUMNS * SCREEN_ROWS;
+// Cells of the date and time fields, which the device places by their position alone.
+constexpr int DATE_TIME_LENGTH = 8;
 constexpr int DATE_FIELD = 16; // index of "Datum"
 constexpr int TIME_FIELD = 17; // index of "Uhrzeit"
 constexpr int NO_CELL = 999;   // cursorCell when no cell has the cursor

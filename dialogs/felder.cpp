@@ -115,6 +115,10 @@ void TForm2::SpeedButton2Click(TObject*) {
     const int n = editedField;
     if (n > 0 && n <= DATA_FIELD_COUNT) {
         const int i = n - 1;
+        // The block's own cells keep their text when it is laid down again; only cells it newly
+        // covers are cleared.
+        bool wasField[CELL_COUNT];
+        for (int k = 0; k < CELL_COUNT; ++k) wasField[k] = cellField(Form1->cells[k]) == n;
         freeFieldCells(n);
         config.fieldLength[i] = StrToIntDef(FlatEdit1->Text, 0);
         if (config.fieldLength[i] < 1) config.fieldLength[i] = maxFieldLength;
@@ -135,7 +139,7 @@ void TForm2::SpeedButton2Click(TObject*) {
             for (int k = std::max(first, 0); k < first + config.fieldLength[i] && k < CELL_COUNT; ++k) {
                 TPanel* cell = Form1->cells[k];
                 setCellField(cell, n);
-                cell->Caption = "";
+                if (!wasField[k]) cell->Caption = "";
                 cell->Color = clInfoBk;
             }
         }

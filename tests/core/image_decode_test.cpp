@@ -60,24 +60,26 @@ TEST_F(ImageDecode, LoadsTheVariantIntoThePosDialogAndTheMenu) {
     }
 }
 
-// The setup block's values: the checked decoders take a byte only inside its range, the bare
-// image import takes every byte.
+// The setup block's values: the configuration's image takes a byte only inside its range; a
+// read-back takes the interface values as the device holds them (programming writes them back)
+// and the date and time positions inside their ranges; the bare image import takes every byte.
 TEST_F(ImageDecode, SetupValuesAreTakenOnlyInsideTheirRanges) {
     struct {
         int offset;
         std::int32_t* member;
         int inside, outside;
+        bool position;
     } cases[] = {
-        {SETUP_AUTO_DST_OFF, &config.autoDstOff, 1, 2},
-        {SETUP_HANDSHAKE, &config.deviceHandshake, 1, 2},
-        {SETUP_DATA_FORMAT, &config.deviceDataFormat, 2, 3},
-        {SETUP_BAUD_INDEX, &config.deviceBaudIndex, 9, 10},
-        {SETUP_DATE_COLUMN, &config.fieldColumn[DATE_FIELD], 40, 41},
-        {SETUP_DATE_ROW, &config.fieldRow[DATE_FIELD], 16, 17},
-        {SETUP_TIME_COLUMN, &config.fieldColumn[TIME_FIELD], 40, 41},
-        {SETUP_TIME_ROW, &config.fieldRow[TIME_FIELD], 16, 17},
-        {SETUP_HOLD_TIME_DATA, &config.holdTimeData, 255, -1},
-        {SETUP_HOLD_TIME_RELAY, &config.holdTimeRelay, 0, -1},
+        {SETUP_AUTO_DST_OFF, &config.autoDstOff, 1, 2, false},
+        {SETUP_HANDSHAKE, &config.deviceHandshake, 1, 2, false},
+        {SETUP_DATA_FORMAT, &config.deviceDataFormat, 4, 5, false},
+        {SETUP_BAUD_INDEX, &config.deviceBaudIndex, 9, 10, false},
+        {SETUP_DATE_COLUMN, &config.fieldColumn[DATE_FIELD], 40, 41, true},
+        {SETUP_DATE_ROW, &config.fieldRow[DATE_FIELD], 16, 17, true},
+        {SETUP_TIME_COLUMN, &config.fieldColumn[TIME_FIELD], 40, 41, true},
+        {SETUP_TIME_ROW, &config.fieldRow[TIME_FIELD], 16, 17, true},
+        {SETUP_HOLD_TIME_DATA, &config.holdTimeData, 255, -1, false},
+        {SETUP_HOLD_TIME_RELAY, &config.holdTimeRelay, 0, -1, false},
     };
     enum { ConfigImage, ReadBack, BareImage };
     for (int decoder : {ConfigImage, ReadBack, BareImage})
@@ -97,7 +99,8 @@ TEST_F(ImageDecode, SetupValuesAreTakenOnlyInsideTheirRanges) {
                     image.write(folder / "bare.bin");
                     importBin(inFolder("bare.bin"));
                 }
-                const bool taken = value == c.inside || decoder == BareImage;
+                const bool taken =
+                    value == c.inside || decoder == BareImage || (decoder == ReadBack && !c.position);
                 EXPECT_EQ(*c.member, taken ? value : 7) << "decoder " << decoder << " offset " << c.offset;
             }
     // The status display shows what was taken.
@@ -109,16 +112,18 @@ TEST_F(ImageDecode, SetupValuesAreTakenOnlyInsideTheirRanges) {
     EXPECT_EQ(Form1->Label28->Caption.get(), "12");
 }
 
+// Every decoder gives each entry a state of its own: a type code the program does not define is
+// no field, whatever the field was before. The length is the entry's own in every case.
 TEST_F(ImageDecode, FieldEntriesGiveTypeStateAndPlace) {
     struct {
         int typeCode;
         std::int32_t varType, enabled;
         bool defined; // CONF button and check box enabled
-        bool placed;  // length, conversion, offset and position taken from the entry
+        bool taken;   // conversion, offset and position taken from the entry
     } cases[] = {
-        {0, 0, 1, true, true},    {14, 14, 1, true, true},    {0x85, 5, 0, true, true},
-        {158, 30, 0, true, true}, {255, -1, 0, false, false}, {0x20, 3, 1, true, true},
-        {159, 3, 1, true, false}, {200, 3, 1, true, false},
+        {0, 0, 1, true, true},     {14, 14, 1, true, true},    {0x85, 5, 0, true, true},
+        {158, 30, 0, false, true}, {255, -1, 0, false, false}, {0x20, -1, 0, false, true},
+        {127, -1, 0, false, true}, {159, -1, 0, false, false}, {200, -1, 0, false, false},
     };
     for (const auto& c : cases) {
         // The field had type 3, enabled, before.
@@ -136,15 +141,14 @@ TEST_F(ImageDecode, FieldEntriesGiveTypeStateAndPlace) {
         EXPECT_EQ(config.storeVarType[4][2], c.varType) << c.typeCode;
         EXPECT_EQ(config.storeEnabled[4][2], c.enabled) << c.typeCode;
         EXPECT_EQ(config.fieldVarType[4], c.varType) << c.typeCode;
-        EXPECT_EQ(config.storeLength[4][2], c.placed ? 6 : 0) << c.typeCode;
-        EXPECT_EQ(config.storeConversion[4][2], c.placed ? 2 : -1) << c.typeCode;
-        EXPECT_EQ(config.storeOffset[4][2], c.placed ? 17 : 0) << c.typeCode;
-        EXPECT_EQ(config.storeRow[4][2], c.placed ? 3 : 0) << c.typeCode;
-        EXPECT_EQ(config.storeColumn[4][2], c.placed ? 9 : 0) << c.typeCode;
-        if (c.varType == -1 || (c.varType >= 0 && c.varType <= 14)) {
-            EXPECT_EQ(Form1->confButtons[4]->Enabled.get(), c.defined) << c.typeCode;
-            EXPECT_EQ(Form1->fieldCheckBoxes[4]->Enabled.get(), c.defined) << c.typeCode;
-        }
+        EXPECT_EQ(config.storeLength[4][2], 6) << c.typeCode;
+        EXPECT_EQ(config.storeConversion[4][2], c.taken ? 2 : -1) << c.typeCode;
+        EXPECT_EQ(config.storeOffset[4][2], c.taken ? 17 : 0) << c.typeCode;
+        EXPECT_EQ(config.storeRow[4][2], c.taken ? 3 : 0) << c.typeCode;
+        EXPECT_EQ(config.storeColumn[4][2], c.taken ? 9 : 0) << c.typeCode;
+        EXPECT_EQ(Form1->confButtons[4]->Enabled.get(), c.defined) << c.typeCode;
+        EXPECT_EQ(Form1->fieldCheckBoxes[4]->Enabled.get(), c.defined) << c.typeCode;
+        EXPECT_EQ(Form1->fieldCheckBoxes[4]->Checked.get(), c.defined && c.enabled == 1) << c.typeCode;
     }
 }
 
@@ -192,7 +196,7 @@ TEST_F(ImageDecode, TheNetworkMaskRowFollowsTheMark) {
         for (TControl* c : std::initializer_list<TControl*>{Form8->Label3, Form8->FlatEdit6, Form8->FlatEdit7,
                                                             Form8->FlatEdit8, Form8->FlatEdit9})
             EXPECT_EQ(c->Visible.get(), shown) << c->Name << " mark " << int(mark);
-        EXPECT_EQ(config.deviceNetmask[2], 254); // taken at 150, kept since
+        EXPECT_EQ(config.deviceNetmask[2], 254); // taken whatever the mark says
     }
 }
 
@@ -355,20 +359,21 @@ TEST_F(ImageDecode, AReadBackKeepsTheDevicesDateAndTimePositions) {
     }
 }
 
-TEST_F(ImageDecode, AReadBackNamesTheConfigurationUpToItsDash) {
+TEST_F(ImageDecode, AReadBackNamesTheConfigurationAsTheDeviceHoldsIt) {
     struct {
         std::string stored; // 16 bytes at most
         std::string name;
     } cases[] = {
         {std::string("hall", 4) + '\0', "hall"},
-        {"abc-defg", "abc-"},
-        {"-x", "-"},
-        {"123456789012345", "12345678901234"}, // its 0 at +0x1f
+        {"kasse-3", "kasse-3"},
+        {"-x", "-x"},
+        {"123456789012345", "123456789012345"},  // its 0 at +0x1f
+        {"1234567890123456", "123456789012345"}, // no terminator: 15 characters at most
         {std::string("x\0-y", 4), "x"},
         {std::string(1, '\0'), ""},
         // Not a path: the device's name keeps its slashes.
         {"K1/2", "K1/2"},
-        {"a\\b/c-d", "a\\b/c-"},
+        {"a\\b/c-d", "a\\b/c-d"},
         {"/", "/"},
     };
     for (const auto& c : cases) {
@@ -382,7 +387,9 @@ TEST_F(ImageDecode, AReadBackNamesTheConfigurationUpToItsDash) {
     }
 }
 
-TEST_F(ImageDecode, AReadBackLaysOnlyTextFieldsOnTheScreenAndKeepsTheScreenText) {
+// The blocks the editor shows (text and counter fields, date and time) lie where the device has
+// them and are marked placed there; date and time cover the same cells in every data set.
+TEST_F(ImageDecode, AReadBackLaysTheEditorsBlocksOnTheScreenAndKeepsTheScreenText) {
     for (int k = 0; k < CELL_COUNT; ++k) Form1->cells[k]->Caption = String(1, char('A' + k % 26));
     std::memset(screenText, 'z', sizeof screenText);
     ImageBuilder image;
@@ -394,13 +401,15 @@ TEST_F(ImageDecode, AReadBackLaysOnlyTextFieldsOnTheScreenAndKeepsTheScreenText)
     image.entry(0, 4, 10, 0, 0, 0, 16, 35); // would end past cell 639
     image.entry(0, 5, 2, 0, 0, 0, 16, 39);  // ends on cell 639
     image.entry(0, 6, 3, 0, 0, 0, 1, 0);    // column 0 of row 1: before the first cell
-    image.entry(1, 0, 4, 0, 0, 1, 5, 1);    // "Datenzähler" in data set 1: not laid
+    image.entry(1, 0, 4, 0, 0, 1, 5, 1);    // "Datenzähler" in data set 1: cells 160..163
     image.entry(2, 0, 4, 0, 0, 0, 6, 1);    // data set 2 is not present
     image.setup(SETUP_DATE_ROW) = 1;
     image.setup(SETUP_DATE_COLUMN) = 30;
     image.toBuffers();
     for (auto& cell : config.cellMap)
         for (auto& n : cell) n = 9;
+    for (auto& placed : config.storePlaced)
+        for (auto& p : placed) p = 1;
 
     Form1->unpackDeviceImage();
     std::vector<int> expected(CELL_COUNT, 0);
@@ -408,12 +417,26 @@ TEST_F(ImageDecode, AReadBackLaysOnlyTextFieldsOnTheScreenAndKeepsTheScreenText)
     expected[638] = expected[639] = 6;
     for (int k = 29; k < 37; ++k) expected[std::size_t(k)] = DATE_FIELD + 1;
     for (int k = 0; k < CELL_COUNT; ++k) {
+        const int dateOnly = expected[std::size_t(k)] == DATE_FIELD + 1 ? DATE_FIELD + 1 : 0;
         EXPECT_EQ(config.cellMap[k][0], expected[std::size_t(k)]) << "cell " << k;
-        EXPECT_EQ(config.cellMap[k][1], expected[std::size_t(k)] == DATE_FIELD + 1 ? DATE_FIELD + 1 : 0) << k;
-        EXPECT_EQ(config.cellMap[k][2], 0) << k;
+        EXPECT_EQ(config.cellMap[k][1], k >= 160 && k < 164 ? 1 : dateOnly) << k;
+        EXPECT_EQ(config.cellMap[k][2], dateOnly) << k;
         EXPECT_EQ(Form1->cells[k]->Caption.get(), String(1, char('A' + k % 26))) << k;
         EXPECT_EQ(Form1->cells[k]->Tag, expected[std::size_t(k)]) << k;
     }
+    // Placed, with its first cell, exactly where laid.
+    struct {
+        int field, dataSet, startCell;
+    } placed[] = {{0, 0, 41}, {5, 0, 639}, {0, 1, 161}, {DATE_FIELD, 0, 30}, {DATE_FIELD, 3, 30}};
+    for (const auto& p : placed) {
+        EXPECT_EQ(config.storePlaced[p.field][p.dataSet], 1) << p.field << "/" << p.dataSet;
+        EXPECT_EQ(config.storeStartCell[p.field][p.dataSet], p.startCell) << p.field << "/" << p.dataSet;
+    }
+    for (int i : {1, 2, 3, 4, 6, 7}) EXPECT_EQ(config.storePlaced[i][0], 0) << i;
+    EXPECT_EQ(config.storePlaced[0][2], 0);
+    EXPECT_EQ(config.storePlaced[TIME_FIELD][0], 0);
+    EXPECT_EQ(config.fieldPlaced[0], 1);
+    EXPECT_EQ(config.fieldStartCell[0], 41);
 }
 
 TEST_F(ImageDecode, TheExtendedSectionClipsItsTextsToTheirFields) {

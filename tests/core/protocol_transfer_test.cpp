@@ -77,6 +77,9 @@ TEST_F(ProtocolTransfer, ProgrammingSendsTwoFramesAnd258BlocksOfTheModelsImage) 
     ProtocolSetup::loadPatternImage();
     deviceImage[EXTENDED_POS_FLAG] = 0; // the section travels as loaded
     deviceImage[fieldEntryOffset(1, 5) + ENTRY_TYPE_CODE] = TYPE_CODE_NONE;
+    deviceImage[fieldEntryOffset(0, 0) + ENTRY_TYPE_CODE] = 0x85; // fields the model changes below
+    deviceImage[fieldEntryOffset(2, 3) + ENTRY_TYPE_CODE] = 7;
+    deviceImage[fieldEntryOffset(3, 9) + ENTRY_TYPE_CODE] = 40; // no field type: stays
     Bytes loaded = bytesOf(deviceImage, DEVICE_IMAGE_SIZE), loadedSetup = bytesOf(setupBlock, 128);
     fillModel();
     config.fieldLength[0] = 6; // data set 0 comes from the working view
@@ -157,7 +160,7 @@ TEST_F(ProtocolTransfer, ProgrammingSendsTwoFramesAnd258BlocksOfTheModelsImage) 
         for (int i = 0; i < 16; ++i) {
             std::size_t e = std::size_t(fieldEntryOffset(d, i));
             want[e] = std::uint8_t(config.storeLength[i][d]);
-            if (want[e + 3] != 255)
+            if (isFieldTypeCode(want[e + 3]) && config.storeVarType[i][d] >= 0)
                 want[e + 3] = std::uint8_t(config.storeEnabled[i][d] == 1 ? config.storeVarType[i][d]
                                                                           : config.storeVarType[i][d] + 128);
         }
@@ -167,6 +170,7 @@ TEST_F(ProtocolTransfer, ProgrammingSendsTwoFramesAnd258BlocksOfTheModelsImage) 
     EXPECT_EQ(want[std::size_t(fieldEntryOffset(2, 3)) + 3], 131);
     EXPECT_EQ(want[std::size_t(fieldEntryOffset(1, 5))], 4);
     EXPECT_EQ(want[std::size_t(fieldEntryOffset(1, 5)) + 3], 255);
+    EXPECT_EQ(want[std::size_t(fieldEntryOffset(3, 9)) + 3], 40);
 
     // The screen text, which stays with the program.
     EXPECT_EQ(bytesOf(screenText, 5), (Bytes{0x83, '&', 0x80, 0x82, ' '}));

@@ -131,7 +131,7 @@ TEST_F(FieldDialog, CancelLeavesTheWorkingViewAlone) {
 
 TEST_F(FieldDialog, APlacedFieldIsLaidDownAgainWithItsNewLength) {
     placeField5(38, 2, 3); // cells 77..79
-    Form1->cells[78]->Caption = "z";
+    for (int k = 77; k <= 81; ++k) Form1->cells[k]->Caption = "z";
     Form1->cells[81]->Tag = 9; // another field's cell on the new run is taken over
     openField5([] {
         Form2->FlatEdit1->userType("5");
@@ -139,7 +139,8 @@ TEST_F(FieldDialog, APlacedFieldIsLaidDownAgainWithItsNewLength) {
     });
     EXPECT_EQ(cellsWithTag(5), range(77, 81));
     EXPECT_EQ(cellsWithColor(clInfoBk), range(77, 81));
-    EXPECT_EQ(Form1->cells[78]->Caption.get(), "");
+    // The block's own cells keep their text; the cells it newly covers are cleared.
+    for (int k = 77; k <= 81; ++k) EXPECT_EQ(Form1->cells[k]->Caption.get(), k <= 79 ? "z" : "") << k;
     EXPECT_EQ(config.fieldStartCell[4], 78);
     EXPECT_EQ(cursorCell, 77);
     EXPECT_EQ(config.fieldPlaced[4], 1);

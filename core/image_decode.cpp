@@ -277,15 +277,14 @@ void TForm1::unpackDeviceImage() {
 
     // Date and time are on exactly when the device has a row for them, at the device's
     // position: switching the box on must not place them anew over the cells shown before.
-    // A box switched off takes the field's position away in the editor; the device keeps it.
+    // An editor's date or time field that is off has no position, whether or not its box changes
+    // here; the device keeps its bytes, which programming never writes.
     for (int i : {DATE_FIELD, TIME_FIELD}) {
-        const std::int32_t column = config.fieldColumn[i], row = config.fieldRow[i];
-        const bool on = row >= 1;
+        const bool on = config.fieldRow[i] >= 1;
         if (on && !fieldCheckBoxes[i]->Checked) config.fieldPlaced[i] = 1;
         fieldCheckBoxes[i]->Checked = on;
         config.fieldEnabled[i] = on ? 1 : 0;
-        config.fieldColumn[i] = column;
-        config.fieldRow[i] = row;
+        if (!on) config.fieldColumn[i] = config.fieldRow[i] = config.fieldStartCell[i] = 0;
     }
     showHoldTimes();
     showInterfaceSettings();

@@ -89,6 +89,9 @@ TEST_F(ImageDecode, SetupValuesAreTakenOnlyInsideTheirRanges) {
                 ImageBuilder image;
                 image.present({1});
                 image.setup(c.offset) = std::uint8_t(value);
+                // A read-back gives a date or time field that is off no position at all.
+                if (c.offset == SETUP_DATE_COLUMN || c.offset == SETUP_TIME_COLUMN)
+                    image.setup(c.offset + 1) = 1;
                 *c.member = 7;
                 if (decoder == ConfigImage) {
                     loadAsConfigurationImage(image, inFolder(""));

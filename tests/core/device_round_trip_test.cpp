@@ -1,0 +1,374 @@
+// A technician's commonest job, against the device simulator: read a device back and program it
+// again, directly or through a saved configuration, after whatever was loaded before; and accept
+// every field's window unchanged. Nothing the user did not change may change on the device or in
+// the files.
+#include "core/config_text.h"
+#include "core/device_image.h"
+#include "dialogs/felder.h"
+#include "tests/support/files_fixture.h"
+#include "tests/support/protocol_fixture.h"
+#include "tests/support/wire_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace testsupport;
+using platform::testing::whenModal;
+
+namespace {
+
+enum class Variant { Pos, Atm, AtmExtended };
+
+struct Entry {
+    int dataSet, field, length, conversion, offset, typeCode, row, column;
+};
+
+// One device's memories, described by what differs from device to device.
+struct DeviceCase {
+    const char* name;
+    Variant variant;
+    bool extendedPos;      // the extended POS section is present
+    int present[4];        // data set flags
+    std::string nameBytes; // the configuration name as stored, up to 16 bytes
+    int dataFormat;
+    bool netmaskMarked;
+    int dateColumn, dateRow, timeColumn, timeRow;
+    std::vector<Entry> entries; // every other entry holds no field
+};
+
+void PrintTo(const DeviceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Every byte nobody interprets gets a value of its own, as a device's own data would.
+std::uint8_t noiseAt(std::size_t at, unsigned seed) {
+    return std::uint8_t((at * 2654435761u + seed * 40503u) >> 13);
+}
+
+struct DeviceMemories {
+    Bytes image = Bytes(DEVICE_IMAGE_SIZE);
+    Bytes setup = Bytes(SETUP_BLOCK_SIZE);
+};
+
+DeviceMemories memoriesOf(const DeviceCase& c, unsigned seed) {
+    DeviceMemories m;
+    for (std::size_t k = 0; k < m.image.size(); ++k) m.image[k] = noiseAt(k, seed);
+    for (std::size_t k = 0; k < m.setup.size(); ++k) m.setup[k] = noiseAt(k + 0x10000, seed);
+    auto image = [&](int at, std::initializer_list<int> values) {
+        for (int v : values) m.image[std::size_t(at++)] = std::uint8_t(v);
+    };
+    auto setup = [&](int at, std::initializer_list<int> values) {
+        for (int v : values) m.setup[std::size_t(at++)] = std::uint8_t(v);
+    };
+
+    image(IMG_OUT_INTERFACE, {1, '5', 0x11, 0x22});
+    for (int d = 0; d < DATA_SET_COUNT; ++d)
+        m.image[std::size_t(IMG_DATA_SET_PRESENT + d)] = std::uint8_t(c.present[d]);
+    m.image[IMG_NETMASK_MARK] = c.netmaskMarked ? NETMASK_MARK : 0;
+    if (c.netmaskMarked) image(IMG_NETMASK, {255, 255, 252, 0});
+    m.image[IMG_VARIANT] = c.variant == Variant::Pos ? 0 : ATM_VARIANT_CODE;
+    m.image[IMG_ATM_EXTENDED] = c.variant == Variant::AtmExtended ? ATM_EXTENDED_CODE : 0;
+    if (c.variant != Variant::Pos) {
+        image(IMG_ATM_POSITIONS, {40, 52, 61, 70});
+        image(IMG_CURRENCY_CODE, {'C', 'H', 'F'});
+    }
+    // Entries without a field: type code 255, the rest the device's own.
+    for (int d = 0; d < DATA_SET_COUNT; ++d)
+        for (int i = 0; i < DATA_FIELD_COUNT; ++i)
+            m.image[std::size_t(fieldEntryOffset(d, i) + ENTRY_TYPE_CODE)] = 255;
+    for (const Entry& e : c.entries)
+        image(fieldEntryOffset(e.dataSet, e.field),
+              {e.length, e.conversion, e.offset, e.typeCode, e.row, e.column, 0, 0});
+
+    std::uint8_t* section = m.image.data() + EXTENDED_POS_OFFSET;
+    section[EXT_FLAG] = c.extendedPos ? 1 : 0;
+    if (c.extendedPos) {
+        auto text = [](std::uint8_t* slot, int width, const char* t) {
+            std::memset(slot, 0, std::size_t(width));
+            std::memcpy(slot, t, std::strlen(t));
+        };
+        section[EXT_START_LENGTH] = 5;
+        text(section + EXT_START_TEXT, EXT_DEFINITION_WIDTH, "START");
+        section[EXT_LIMIT40] = 1;
+        section[EXT_SHOW_HEADER] = 1;
+        section[EXT_END_LENGTH] = 9;
+        text(section + EXT_END_TEXT, EXT_DEFINITION_WIDTH, "SUMME EUR");
+        section[EXT_BLANK_MAX] = 12;
+        section[EXT_BLANK_MODE] = 1;
+        const char* keywords[POS_KEYWORD_COUNT] = {"STORNO", "BAR", "", "", "KARTE",
+                                                   "",       "",    "", "", "RABATT"};
+        for (int k = 0; k < POS_KEYWORD_COUNT; ++k) {
+            std::uint8_t* entry = section + EXT_KEYWORDS + EXT_KEYWORD_STRIDE * k;
+            entry[EXT_KEYWORD_LENGTH] = std::uint8_t(std::strlen(keywords[k]));
+            text(entry + EXT_KEYWORD_TEXT, EXT_KEYWORD_WIDTH, keywords[k]);
+            entry[EXT_KEYWORD_ACTION] = std::uint8_t(k % 8);
+        }
+    }
+
+    setup(SETUP_NETWORK_RECORD, {192, 168, 10, 20, 0x12, 0x34, 192, 168, 10, 1, 0x10, 0x00, 1, 1});
+    for (std::size_t k = 0; k < c.nameBytes.size(); ++k)
+        m.setup[SETUP_CONFIG_NAME + k] = std::uint8_t(c.nameBytes[k]);
+    setup(SETUP_PREFIX_DHCP, {24, 192, 168, 10, 254, SETUP_MARK_P});
+    setup(SETUP_DATA_OUTPUT, {1, 2, 8, 2, 'A', 'B', 0, 0, 0, 1, 0x0D, 0, 0, 0, 0, 3});
+    setup(SETUP_KEEP_ALIVE, {5, 3});
+    setup(SETUP_PROGRAMMING_DATE, {1, 2, 26, 3, 4});
+    setup(SETUP_MARK_N_OFFSET, {SETUP_MARK_N,
+                                1,
+                                1,
+                                5,
+                                2,
+                                c.dataFormat,
+                                5,
+                                c.dateColumn,
+                                c.dateRow,
+                                c.timeColumn,
+                                c.timeRow,
+                                1,
+                                7,
+                                1,
+                                3,
+                                4,
+                                2,
+                                5,
+                                6,
+                                192,
+                                168,
+                                10,
+                                20,
+                                47,
+                                12});
+    return m;
+}
+
+const DeviceCase deviceCases[] = {
+    {"PosWithAllDataSets",
+     Variant::Pos,
+     true,
+     {1, 1, 1, 1},
+     std::string("kasse-3\0", 8),
+     3,
+     true,
+     22,
+     12,
+     31,
+     12,
+     {{0, 0, 12, 0, 3, 0, 2, 1},
+      {0, 1, 6, 1, 20, 1, 3, 5},
+      {0, 2, 6, 0, 208, 2, 0, 0},
+      {0, 3, 8, 2, 40, 0x80, 4, 1},
+      {0, 4, 10, 0, 50, 24, 5, 1}, // a type code the program does not define
+      {0, 5, 7, 0, 60, 200, 6, 1},
+      {0, 6, 9, 0, 0, 255, 0, 0}, // no field, but a length of its own
+      {1, 0, 15, 0, 3, 0, 8, 10},
+      {1, 7, 4, 3, 70, 0x81, 9, 1},
+      {2, 3, 20, 0, 11, 0, 14, 21},
+      {2, 15, 2, 0, 208, 9, 0, 0},
+      {3, 9, 5, 4, 90, 1, 16, 36}}},
+    {"AtmWithTwoDataSets",
+     Variant::Atm,
+     false,
+     {0, 1, 0, 1},
+     std::string("Filiale-Zuerich\0", 16), // 15 characters, its 0 at the field's last byte
+     4,
+     false,
+     5,
+     0,
+     1,
+     16,
+     {{1, 0, 10, 0, 0, 0, 1, 1},
+      {1, 1, 3, 0, 0, 127, 2, 1},
+      {1, 2, 8, 0, 0, 0x8c, 2, 1},
+      {3, 0, 30, 0, 0, 0, 10, 11},
+      {3, 5, 4, 0, 0, 159, 11, 1}}},
+    {"AtmExtendedDateBesideAField",
+     Variant::AtmExtended,
+     false,
+     {1, 0, 0, 0},
+     std::string("atm-ext\0", 8),
+     0,
+     true,
+     22,
+     12,
+     31,
+     12,
+     {{0, 0, 21, 0, 0, 0, 12, 1}, {0, 1, 5, 0, 0, 0, 13, 1}, {0, 2, 4, 0, 0, 0x80, 14, 1}}},
+    {"PosWithoutExtendedSection",
+     Variant::Pos,
+     false,
+     {1, 0, 1, 0},
+     std::string("\0", 1),
+     1,
+     true,
+     0,
+     0,
+     0,
+     0,
+     {{0, 0, 40, 0, 0, 0, 1, 1}, {2, 0, 40, 0, 0, 1, 16, 1}, {2, 1, 6, 0, 0, 0x82, 0, 0}}},
+};
+
+// Another device, different in every value, whose configuration is loaded first.
+const DeviceCase otherDevice = {"Other",
+                                Variant::Atm,
+                                true,
+                                {1, 1, 1, 0},
+                                std::string("vorher\0", 7),
+                                2,
+                                true,
+                                1,
+                                1,
+                                10,
+                                1,
+                                {{0, 4, 6, 0, 0, 3, 1, 20},
+                                 {0, 5, 12, 0, 0, 0, 4, 1},
+                                 {0, 6, 8, 0, 0, 0, 5, 1},
+                                 {1, 1, 3, 0, 0, 0, 7, 1},
+                                 {2, 3, 5, 0, 0, 0x87, 3, 3}}};
+
+// The bytes programming stamps on purpose: the programming date, and after an open the name.
+Bytes withoutDate(Bytes setup) {
+    std::fill_n(setup.begin() + SETUP_PROGRAMMING_DATE, 5, 0);
+    return setup;
+}
+Bytes withName(Bytes setup, const std::string& name) {
+    std::memcpy(setup.data() + SETUP_CONFIG_NAME, name.c_str(), name.size() + 1);
+    return setup;
+}
+
+class DeviceRoundTrip : public ::testing::TestWithParam<DeviceCase> {
+protected:
+    void SetUp() override {
+        resetMainGlobals();
+        setup.emplace();
+        folder = std::filesystem::current_path();
+    }
+    void TearDown() override { setup.reset(); }
+
+    DeviceSimulator& sim() { return setup->device(); }
+    void deviceHolds(const DeviceMemories& m) {
+        sim().setDeviceImage(m.image);
+        sim().setSetupBlock(m.setup);
+    }
+    void readBack() {
+        Form1->Einlesen1->Click();
+        ASSERT_TRUE(ProtocolSetup::pumpUntil([] { return ProtocolSetup::operationOver(); }, 15000));
+        ASSERT_EQ(deviceJob, JOB_IDLE) << "the read-back did not end";
+    }
+    void program() {
+        sim().clearRecord();
+        Form1->tt1->Click();
+        ASSERT_TRUE(ProtocolSetup::pumpUntil([] { return ProtocolSetup::operationOver(); }, 15000));
+        ASSERT_TRUE(sim().waitForSteps(260, std::chrono::milliseconds(3000)))
+            << "the programming did not end";
+    }
+    String path(const std::string& name) const { return (folder / name).string(); }
+    void saveAs(const std::string& name) {
+        ProtocolSetup::recorder().answerNextFileDialog(path(name));
+        Form1->Speichernunter1->Click();
+    }
+    void open(const std::string& name) {
+        ProtocolSetup::recorder().answerNextFileDialog(path(name));
+        Form1->oeffnen1->Click();
+    }
+    // A configuration of the other device, saved and opened, as the program's state before.
+    void openOtherConfiguration() {
+        deviceHolds(memoriesOf(otherDevice, 99));
+        readBack();
+        saveAs("other");
+        open("other.vkm");
+    }
+    std::vector<std::string> lines(const std::string& name) { return readLines(folder / name); }
+    void readBackProgramSaveOpenProgram(bool otherFirst);
+
+    std::optional<ProtocolSetup> setup;
+    std::filesystem::path folder;
+};
+
+// Read back, program: the device keeps every byte but the programming date. Then through a saved
+// configuration: the same but for the name, which is the file's; and the saved pair opened and
+// saved again gives the same files.
+void DeviceRoundTrip::readBackProgramSaveOpenProgram(bool otherFirst) {
+    const DeviceMemories device = memoriesOf(GetParam(), 1);
+    if (otherFirst) openOtherConfiguration();
+    deviceHolds(device);
+    readBack();
+    program();
+    EXPECT_EQ(sim().deviceImage(), device.image);
+    EXPECT_EQ(withoutDate(sim().setupBlock()), withoutDate(device.setup));
+
+    deviceHolds(device);
+    saveAs("dev");
+    if (otherFirst) open("other.vkm");
+    open("dev.vkm");
+    saveAs("again");
+    std::vector<std::string> saved = lines("dev.vkm"), again = lines("again.vkm");
+    ASSERT_EQ(saved.size(), again.size());
+    EXPECT_EQ(saved[0], "dev.bin");
+    EXPECT_EQ(again[0], "again.bin");
+    for (std::size_t k = 1; k < saved.size(); ++k)
+        EXPECT_EQ(saved[k], again[k]) << "line " << k + 1;
+    EXPECT_EQ(readBytes(folder / "dev.bin"), readBytes(folder / "again.bin"));
+
+    if (otherFirst) open("other.vkm");
+    open("dev.vkm");
+    program();
+    EXPECT_EQ(sim().deviceImage(), device.image);
+    EXPECT_EQ(withoutDate(sim().setupBlock()), withName(withoutDate(device.setup), "dev.vkm"));
+    EXPECT_TRUE(ProtocolSetup::messageTexts().empty());
+}
+
+TEST_P(DeviceRoundTrip, ProgrammingAfterAReadBackChangesNothingTheUserDidNotChange) {
+    readBackProgramSaveOpenProgram(false);
+}
+
+TEST_P(DeviceRoundTrip, NothingOfAConfigurationLoadedBeforeReachesTheDevice) {
+    readBackProgramSaveOpenProgram(true);
+}
+
+// After a read-back the editor shows what the device holds: every enabled field's window
+// accepted unchanged, in every data set, leaves the files, the screen text and the device as they
+// were.
+TEST_P(DeviceRoundTrip, FieldWindowsAcceptedUnchangedChangeNothing) {
+    const DeviceCase& c = GetParam();
+    const DeviceMemories device = memoriesOf(c, 2);
+    openOtherConfiguration();
+    for (int k = 0; k < CELL_COUNT; ++k) Form1->cells[k]->Caption = String(1, char('a' + k % 26));
+    deviceHolds(device);
+    readBack();
+    std::vector<String> captions;
+    for (TPanel* cell : Form1->cells) captions.push_back(cell->Caption);
+    saveAs("before");
+
+    int accepted = 0;
+    for (int d = 0; d < DATA_SET_COUNT; ++d) {
+        if (!Form1->dataSetButtons[d]->Enabled) continue;
+        Form1->dataSetButtons[d]->userClick();
+        ASSERT_EQ(Form1->currentDataSet(), d);
+        for (int i = 0; i < DATA_FIELD_COUNT; ++i) {
+            if (!Form1->confButtons[i]->Enabled || !Form1->fieldCheckBoxes[i]->Checked) continue;
+            whenModal([](TForm&) { Form2->SpeedButton2->userClick(); });
+            Form1->confButtons[i]->userClick();
+            ++accepted;
+        }
+    }
+    EXPECT_GT(accepted, 0);
+    saveAs("after");
+    std::vector<std::string> before = lines("before.vkm"), after = lines("after.vkm");
+    ASSERT_EQ(before.size(), after.size());
+    for (std::size_t k = 1; k < before.size(); ++k) EXPECT_EQ(before[k], after[k]) << "line " << k + 1;
+    for (int k = 0; k < CELL_COUNT; ++k)
+        EXPECT_EQ(Form1->cells[k]->Caption.get(), captions[std::size_t(k)]) << k;
+
+    program();
+    EXPECT_EQ(sim().deviceImage(), device.image);
+    EXPECT_EQ(withoutDate(sim().setupBlock()), withoutDate(device.setup));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, DeviceRoundTrip, ::testing::ValuesIn(deviceCases),
+                         [](const ::testing::TestParamInfo<DeviceCase>& info) { return info.param.name; });
+
+} // namespace

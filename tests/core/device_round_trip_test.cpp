@@ -5,6 +5,7 @@
 #include "core/config_text.h"
 #include "core/device_image.h"
 #include "dialogs/felder.h"
+#include "dialogs/pos.h"
 #include "tests/support/files_fixture.h"
 #include "tests/support/protocol_fixture.h"
 #include "tests/support/wire_bytes.h"
@@ -296,6 +297,11 @@ void DeviceRoundTrip::readBackProgramSaveOpenProgram(bool otherFirst) {
     if (otherFirst) openOtherConfiguration();
     deviceHolds(device);
     readBack();
+    // The POS window follows the device's variant.
+    const Variant variant = GetParam().variant;
+    EXPECT_EQ(Form9->FlatEdit3->MaxLength.get(), variant == Variant::Pos ? 2 : 3);
+    EXPECT_EQ(Form9->SpeedButton3->Enabled.get(),
+              variant == Variant::Pos ? GetParam().extendedPos : variant == Variant::AtmExtended);
     program();
     EXPECT_EQ(sim().deviceImage(), device.image);
     EXPECT_EQ(withoutDate(sim().setupBlock()), withoutDate(device.setup));
@@ -309,8 +315,7 @@ void DeviceRoundTrip::readBackProgramSaveOpenProgram(bool otherFirst) {
     ASSERT_EQ(saved.size(), again.size());
     EXPECT_EQ(saved[0], "dev.bin");
     EXPECT_EQ(again[0], "again.bin");
-    for (std::size_t k = 1; k < saved.size(); ++k)
-        EXPECT_EQ(saved[k], again[k]) << "line " << k + 1;
+    for (std::size_t k = 1; k < saved.size(); ++k) EXPECT_EQ(saved[k], again[k]) << "line " << k + 1;
     EXPECT_EQ(readBytes(folder / "dev.bin"), readBytes(folder / "again.bin"));
 
     if (otherFirst) open("other.vkm");

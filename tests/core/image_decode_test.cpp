@@ -35,29 +35,38 @@ TEST_F(ImageDecode, LoadsTheVariantIntoThePosDialogAndTheMenu) {
         {135, 119, 0, false, "pos1", "pos3", 2, false},
         {0, 0, 1, false, "pos1", "pos3", 2, true},
     };
-    for (const auto& c : cases) {
-        ImageBuilder image;
-        image.image(IMG_VARIANT) = std::uint8_t(c.variant);
-        image.image(IMG_ATM_EXTENDED) = std::uint8_t(c.atmExtended);
-        image.image(EXTENDED_POS_FLAG) = std::uint8_t(c.posExtended);
-        const std::uint8_t positions[] = {31, 40, 200, 255};
-        std::copy_n(positions, 4, &image.image(IMG_ATM_POSITIONS));
-        std::copy_n("CHF", 3, &image.image(IMG_CURRENCY_CODE));
-        std::memset(atmPositions, 30, 4);
-        std::memcpy(currencyCode, "EUR", 3);
-        std::memcpy(currencyCodeLoaded, "EUR", 3);
-        loadAsConfigurationImage(image, inFolder(""));
+    // Opening a configuration and reading the device back decode the variant alike; the
+    // read-back's "Extended" button is the transfer's to set.
+    for (bool readBack : {false, true})
+        for (const auto& c : cases) {
+            ImageBuilder image;
+            image.image(IMG_VARIANT) = std::uint8_t(c.variant);
+            image.image(IMG_ATM_EXTENDED) = std::uint8_t(c.atmExtended);
+            image.image(EXTENDED_POS_FLAG) = std::uint8_t(c.posExtended);
+            const std::uint8_t positions[] = {31, 40, 200, 255};
+            std::copy_n(positions, 4, &image.image(IMG_ATM_POSITIONS));
+            std::copy_n("CHF", 3, &image.image(IMG_CURRENCY_CODE));
+            std::memset(atmPositions, 30, 4);
+            std::memcpy(currencyCode, "EUR", 3);
+            std::memcpy(currencyCodeLoaded, "EUR", 3);
+            if (readBack) {
+                image.toBuffers();
+                Form1->unpackDeviceImage();
+            } else {
+                loadAsConfigurationImage(image, inFolder(""));
+                EXPECT_EQ(Form9->SpeedButton3->Enabled.get(), c.extendedButton)
+                    << c.variant << " " << c.atmExtended;
+            }
 
-        EXPECT_EQ(atmVariant, c.atm ? 1 : 0) << c.variant;
-        EXPECT_EQ(Form9->Caption.get(), c.caption);
-        EXPECT_EQ(Form1->POS1->Caption.get(), c.caption);
-        EXPECT_EQ(Form9->Label1->Caption.get(), c.label);
-        EXPECT_EQ(Form9->FlatEdit3->MaxLength.get(), c.maxLength);
-        EXPECT_EQ(Form9->SpeedButton3->Enabled.get(), c.extendedButton) << c.variant << " " << c.atmExtended;
-        EXPECT_EQ(std::string(currencyCode, 3), c.atm ? "CHF" : "EUR");
-        EXPECT_EQ(std::string(currencyCodeLoaded, 3), c.atm ? "CHF" : "EUR");
-        EXPECT_EQ(atmPositions[2], c.atm ? 200 : 30);
-    }
+            EXPECT_EQ(atmVariant, c.atm ? 1 : 0) << c.variant;
+            EXPECT_EQ(Form9->Caption.get(), c.caption);
+            EXPECT_EQ(Form1->POS1->Caption.get(), c.caption);
+            EXPECT_EQ(Form9->Label1->Caption.get(), c.label);
+            EXPECT_EQ(Form9->FlatEdit3->MaxLength.get(), c.maxLength);
+            EXPECT_EQ(std::string(currencyCode, 3), c.atm ? "CHF" : "EUR");
+            EXPECT_EQ(std::string(currencyCodeLoaded, 3), c.atm ? "CHF" : "EUR");
+            EXPECT_EQ(atmPositions[2], c.atm ? 200 : 30);
+        }
 }
 
 // The setup block's values: the configuration's image takes a byte only inside its range; a

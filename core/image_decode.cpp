@@ -50,7 +50,8 @@ enum class SetupCheck {
     Ranges, // a byte outside its range leaves its member as it was
     None,   // every byte as it stands
     // As the device holds them: the interface values whatever they are (programming writes them
-    // back), the date and time positions only within the screen (programming never writes those).
+    // back); a date or time position off the screen is no position (programming never writes
+    // those), so nothing of a configuration shown before stays.
     Device,
 };
 
@@ -58,8 +59,11 @@ enum class SetupCheck {
 void takeSetupValues(SetupCheck check) {
     auto take = [check](std::int32_t& member, int offset, int below, bool position) {
         const std::uint8_t value = setupBlock[offset];
-        const bool ranged = check == SetupCheck::Ranges || (check == SetupCheck::Device && position);
-        if (!ranged || below == 0 || value < below) member = value;
+        const bool inside = below == 0 || value < below;
+        if (check == SetupCheck::None || inside || (check == SetupCheck::Device && !position))
+            member = value;
+        else if (check == SetupCheck::Device)
+            member = 0;
     };
     take(config.autoDstOff, SETUP_AUTO_DST_OFF, 2, false);
     take(config.deviceHandshake, SETUP_HANDSHAKE, 2, false);

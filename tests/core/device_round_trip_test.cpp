@@ -4,8 +4,12 @@
 // the files.
 #include "core/config_text.h"
 #include "core/device_image.h"
+#include "dialogs/atm.h"
 #include "dialogs/felder.h"
+#include "dialogs/ip.h"
 #include "dialogs/pos.h"
+#include "dialogs/pos_extd.h"
+#include "dialogs/schnittstelle.h"
 #include "tests/support/files_fixture.h"
 #include "tests/support/protocol_fixture.h"
 #include "tests/support/wire_bytes.h"
@@ -368,6 +372,35 @@ TEST_P(DeviceRoundTrip, FieldWindowsAcceptedUnchangedChangeNothing) {
     for (int k = 0; k < CELL_COUNT; ++k)
         EXPECT_EQ(Form1->cells[k]->Caption.get(), captions[std::size_t(k)]) << k;
 
+    program();
+    EXPECT_EQ(sim().deviceImage(), device.image);
+    EXPECT_EQ(withoutDate(sim().setupBlock()), withoutDate(device.setup));
+}
+
+// The settings windows whose take-over only stores what they show, each accepted unchanged after
+// a read-back: the device keeps every byte.
+TEST_P(DeviceRoundTrip, SettingsWindowsAcceptedUnchangedChangeNothing) {
+    const DeviceMemories device = memoriesOf(GetParam(), 3);
+    deviceHolds(device);
+    readBack();
+    whenModal([](TForm&) { Form5->SpeedButton2->userClick(); });
+    Form1->RS2322->Click();
+    whenModal([](TForm&) { Form8->SpeedButton2->userClick(); });
+    Form1->IPAdresse1->Click();
+    whenModal([](TForm&) {
+        if (Form9->SpeedButton3->Enabled) {
+            whenModal([](TForm&) {
+                if (atmVariant == 1)
+                    Form17->SpeedButton2->userClick();
+                else
+                    Form12->SpeedButton2->userClick();
+            });
+            Form9->SpeedButton3->userClick();
+        }
+        Form9->SpeedButton2->userClick();
+    });
+    Form1->POS1->Click();
+    EXPECT_TRUE(ProtocolSetup::messageTexts().empty());
     program();
     EXPECT_EQ(sim().deviceImage(), device.image);
     EXPECT_EQ(withoutDate(sim().setupBlock()), withoutDate(device.setup));

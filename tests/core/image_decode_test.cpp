@@ -71,7 +71,8 @@ TEST_F(ImageDecode, LoadsTheVariantIntoThePosDialogAndTheMenu) {
 
 // The setup block's values: the configuration's image takes a byte only inside its range; a
 // read-back takes the interface values as the device holds them (programming writes them back)
-// and the date and time positions inside their ranges; the bare image import takes every byte.
+// and the date and time positions inside their ranges (a position off the screen is none); the
+// bare image import takes every byte.
 TEST_F(ImageDecode, SetupValuesAreTakenOnlyInsideTheirRanges) {
     struct {
         int offset;
@@ -113,7 +114,10 @@ TEST_F(ImageDecode, SetupValuesAreTakenOnlyInsideTheirRanges) {
                 }
                 const bool taken =
                     value == c.inside || decoder == BareImage || (decoder == ReadBack && !c.position);
-                EXPECT_EQ(*c.member, taken ? value : 7) << "decoder " << decoder << " offset " << c.offset;
+                // A read-back's position off the screen is none; the others keep the member.
+                const int untaken = decoder == ReadBack ? 0 : 7;
+                EXPECT_EQ(*c.member, taken ? value : untaken)
+                    << "decoder " << decoder << " offset " << c.offset;
             }
     // The status display shows what was taken.
     ImageBuilder image;

@@ -97,11 +97,13 @@ void decodeDataSets(TForm1& form) {
     }
 }
 
-// Shows the first present data set in the working view. Without one, nothing changes.
+// Shows the first present data set in the working view. Without one, data set 0 is shown: the
+// working view must never keep the fields of a configuration loaded before, which programming
+// would store into the image.
 void selectFirstDataSet(TForm1& form) {
     int d = 0;
     while (d < DATA_SET_COUNT && config.dataSetEnabled[d] != 1) ++d;
-    if (d == DATA_SET_COUNT) return;
+    if (d == DATA_SET_COUNT) d = 0;
     form.setCurrentDataSet(d);
     form.dataSetButtons[d]->Down = true;
     for (int i = 0; i < DATA_FIELD_COUNT; ++i) {
@@ -323,7 +325,8 @@ void TForm1::unpackDeviceImage() {
     }
     // Every field the editor would show as a block (text and counter fields, date and time) is
     // laid where the device has it, and marked placed there; any other field is not placed. A
-    // window accepted unchanged then lays each block down where it was.
+    // window accepted unchanged then lays each block down where it was. A data set the device
+    // does not mark present is laid out too: without any present, data set 0 is the one shown.
     for (int d = 0; d < DATA_SET_COUNT; ++d) {
         for (int k = 0; k < CELL_COUNT; ++k) config.cellMap[k][d] = 0;
         for (int i = 0; i < FIELD_COUNT; ++i) {
@@ -334,8 +337,7 @@ void TForm1::unpackDeviceImage() {
                 start = dateTimeStart[i];
             } else {
                 const std::int32_t type = config.storeVarType[i][d];
-                laid = config.dataSetEnabled[d] == 1 && config.storeEnabled[i][d] == 1 &&
-                       (type == 0 || type == 1) &&
+                laid = config.storeEnabled[i][d] == 1 && (type == 0 || type == 1) &&
                        blockStart(config.storeRow[i][d], config.storeColumn[i][d], config.storeLength[i][d],
                                   start);
             }

@@ -202,6 +202,18 @@ const DeviceCase deviceCases[] = {
      31,
      12,
      {{0, 0, 21, 0, 0, 0, 12, 1}, {0, 1, 5, 0, 0, 0, 13, 1}, {0, 2, 4, 0, 0, 0x80, 14, 1}}},
+    {"AtmExtendedWithoutDataSets",
+     Variant::AtmExtended,
+     false,
+     {0, 0, 0, 0},
+     std::string("atm\0", 4),
+     2,
+     true,
+     22,
+     12,
+     0,
+     0,
+     {{0, 4, 8, 0, 0, 0, 3, 1}, {1, 4, 6, 0, 0, 0x80, 5, 1}}},
     {"PosWithoutExtendedSection",
      Variant::Pos,
      false,
@@ -353,8 +365,9 @@ TEST_P(DeviceRoundTrip, FieldWindowsAcceptedUnchangedChangeNothing) {
     saveAs("before");
 
     int accepted = 0;
+    // Without a data set present, the one shown is the only one.
     for (int d = 0; d < DATA_SET_COUNT; ++d) {
-        if (!Form1->dataSetButtons[d]->Enabled) continue;
+        if (d != Form1->currentDataSet() && !Form1->dataSetButtons[d]->Enabled) continue;
         Form1->dataSetButtons[d]->userClick();
         ASSERT_EQ(Form1->currentDataSet(), d);
         for (int i = 0; i < DATA_FIELD_COUNT; ++i) {

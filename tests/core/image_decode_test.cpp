@@ -168,20 +168,21 @@ TEST_F(ImageDecode, FieldEntriesGiveTypeStateAndPlace) {
     }
 }
 
+// Without a present data set, data set 0 is shown from the image, never the fields shown before.
 TEST_F(ImageDecode, TheFirstPresentDataSetIsShown) {
     struct {
         std::initializer_list<int> flags;
-        int shown; // -1: none present, the view keeps data set 0
+        int shown;
         bool enabled[4];
     } cases[] = {
         {{0, 1, 1, 0}, 1, {false, true, true, false}},
         {{1, 0, 0, 1}, 0, {true, false, false, true}},
         {{2, 7, 0, 1}, 3, {false, false, false, true}},
-        {{0, 0, 0, 0}, -1, {false, false, false, false}},
+        {{0, 0, 0, 0}, 0, {false, false, false, false}},
     };
     for (const auto& c : cases) {
-        Form1->SpeedButton1->Tag = 0;
-        Form1->SpeedButton1->Down = true;
+        Form1->SpeedButton1->Tag = 2;
+        Form1->SpeedButton3->Down = true;
         config.fieldLength[0] = 99;
         ImageBuilder image;
         image.present(c.flags);
@@ -189,14 +190,9 @@ TEST_F(ImageDecode, TheFirstPresentDataSetIsShown) {
         loadAsConfigurationImage(image, inFolder(""));
         for (int d = 0; d < DATA_SET_COUNT; ++d)
             EXPECT_EQ(Form1->dataSetButtons[d]->Enabled.get(), c.enabled[d]);
-        if (c.shown >= 0) {
-            EXPECT_EQ(Form1->SpeedButton1->Tag, c.shown);
-            EXPECT_TRUE(Form1->dataSetButtons[c.shown]->Down.get());
-            EXPECT_EQ(config.fieldLength[0], 10 + c.shown);
-        } else {
-            EXPECT_EQ(Form1->SpeedButton1->Tag, 0);
-            EXPECT_EQ(config.fieldLength[0], 99);
-        }
+        EXPECT_EQ(Form1->SpeedButton1->Tag, c.shown);
+        EXPECT_TRUE(Form1->dataSetButtons[c.shown]->Down.get());
+        EXPECT_EQ(config.fieldLength[0], 10 + c.shown);
     }
 }
 
@@ -418,7 +414,7 @@ TEST_F(ImageDecode, AReadBackLaysTheEditorsBlocksOnTheScreenAndKeepsTheScreenTex
     image.entry(0, 5, 2, 0, 0, 0, 16, 39);  // ends on cell 639
     image.entry(0, 6, 3, 0, 0, 0, 1, 0);    // column 0 of row 1: before the first cell
     image.entry(1, 0, 4, 0, 0, 1, 5, 1);    // "Datenzähler" in data set 1: cells 160..163
-    image.entry(2, 0, 4, 0, 0, 0, 6, 1);    // data set 2 is not present
+    image.entry(2, 0, 4, 0, 0, 0, 6, 1);    // data set 2 is not present: cells 200..203 all the same
     image.setup(SETUP_DATE_ROW) = 1;
     image.setup(SETUP_DATE_COLUMN) = 30;
     image.toBuffers();
@@ -436,7 +432,7 @@ TEST_F(ImageDecode, AReadBackLaysTheEditorsBlocksOnTheScreenAndKeepsTheScreenTex
         const int dateOnly = expected[std::size_t(k)] == DATE_FIELD + 1 ? DATE_FIELD + 1 : 0;
         EXPECT_EQ(config.cellMap[k][0], expected[std::size_t(k)]) << "cell " << k;
         EXPECT_EQ(config.cellMap[k][1], k >= 160 && k < 164 ? 1 : dateOnly) << k;
-        EXPECT_EQ(config.cellMap[k][2], dateOnly) << k;
+        EXPECT_EQ(config.cellMap[k][2], k >= 200 && k < 204 ? 1 : dateOnly) << k;
         EXPECT_EQ(Form1->cells[k]->Caption.get(), String(1, char('A' + k % 26))) << k;
         EXPECT_EQ(Form1->cells[k]->Tag, expected[std::size_t(k)]) << k;
     }
@@ -449,7 +445,8 @@ TEST_F(ImageDecode, AReadBackLaysTheEditorsBlocksOnTheScreenAndKeepsTheScreenTex
         EXPECT_EQ(config.storeStartCell[p.field][p.dataSet], p.startCell) << p.field << "/" << p.dataSet;
     }
     for (int i : {1, 2, 3, 4, 6, 7}) EXPECT_EQ(config.storePlaced[i][0], 0) << i;
-    EXPECT_EQ(config.storePlaced[0][2], 0);
+    EXPECT_EQ(config.storePlaced[0][2], 1);
+    EXPECT_EQ(config.storePlaced[1][2], 0);
     EXPECT_EQ(config.storePlaced[TIME_FIELD][0], 0);
     EXPECT_EQ(config.fieldPlaced[0], 1);
     EXPECT_EQ(config.fieldStartCell[0], 41);

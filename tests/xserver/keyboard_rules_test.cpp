@@ -110,6 +110,8 @@ TEST_F(KeyboardRules, MenuCommandsGiveTheFocusBackAndLettersOpenNoMenu) {
          {"alt+r", "Right", "Return"},
          [](TForm& dialog) {
              EXPECT_EQ(&dialog, Form9);
+             // As a user: the window on the screen before its button is pressed.
+             EXPECT_TRUE(xserver::waitUntilActive(dialog.widget()));
              Form9->SpeedButton1->userClick(); // "abbrechen"
          },
          "z"},
@@ -117,7 +119,7 @@ TEST_F(KeyboardRules, MenuCommandsGiveTheFocusBackAndLettersOpenNoMenu) {
          {"alt+p", "Return"},
          [](TForm& dialog) {
              EXPECT_NE(dynamic_cast<TFormCOMSetup*>(&dialog), nullptr);
-             EXPECT_TRUE(xserver::waitUntilExposed(dialog.widget()));
+             EXPECT_TRUE(xserver::waitUntilActive(dialog.widget()));
              EXPECT_TRUE(keys({"alt+a"})); // "&Abbrechen"
              pumpUntil([&] { return dialog.ModalResult != mrNone; }, 5000);
              EXPECT_EQ(dialog.ModalResult, mrCancel);

@@ -385,10 +385,20 @@ int TForm::ShowModal() {
 
 void TForm::giveKeyboardBack(QWidget* window) {
     if (!window || !window->isVisible()) return;
-    if (auto* owner = dynamic_cast<TForm*>(controlOf(window)); owner && owner->widget() == window) {
-        window->activateWindow();
-        owner->restoreFocus();
+    auto* owner = dynamic_cast<TForm*>(controlOf(window));
+    if (!owner || owner->widget() != window) return;
+    window->activateWindow();
+    // Focus events of a menu pop-up that arrive late, during the modal run, can leave the toolkit
+    // taking the hidden pop-up for the active window. When the X server kept the keyboard with
+    // this window it reports no change, so the activation above mends nothing: the toolkit is
+    // told here, or no control would get the keyboard.
+    if (QWidget* active = QApplication::activeWindow(); active && active != window && !active->isVisible()) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(window);
+        QT_WARNING_POP
     }
+    owner->restoreFocus();
 }
 
 void TForm::Close() {

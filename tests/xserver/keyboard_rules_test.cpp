@@ -383,6 +383,29 @@ TEST_F(KeyboardRules, ArrowKeysCheckRadioButtons) {
 
 namespace {
 
+// Focus events of a menu pop-up handled late, while a modal window was up, can leave the toolkit
+// taking the hidden pop-up for the active window while the X server keeps the keyboard with the
+// main window and has nothing more to report. Giving the keyboard back after the modal window
+// still reaches the control, and typed keys reach it.
+TEST_F(KeyboardRules, TheKeyboardComesBackWhenAHiddenPopupCountsAsActive) {
+    focusTheScreen();
+    QMenu* popup = menuBar()->actions().value(0)->menu();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_FALSE(popup->isVisible());
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(popup); // what the late focus events leave
+    QT_WARNING_POP
+    // Nothing comes from the X server that would mend it.
+    ASSERT_FALSE(pumpUntil([] { return hasFocus(Form1->Edit1); }, 500)) << focusName();
+
+    TForm::giveKeyboardBack(Form1->widget());
+    EXPECT_TRUE(focusReaches(Form1->Edit1)) << focusName();
+    ASSERT_TRUE(keys({"z"}));
+    EXPECT_TRUE(pumpUntil([] { return Form1->cells[0]->Caption.get() == "z"; }, 5000));
+    EXPECT_EQ(Form1->cells[0]->Caption.get(), "z");
+}
+
 // A message box or modal window closed by the keyboard gives the keyboard back to the control
 // that had it, also where no window manager hands the focus on (the pointer is outside every
 // window).

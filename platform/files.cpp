@@ -77,12 +77,12 @@ String writeFreshFile(const String& folder, const String& stem, std::string_view
                 done += std::size_t(n);
         }
         if (ok && keep) {
-            // The group first: changing it may clear set-id bits, which the mode then restores. A
-            // group the user is not in stays the user's own, as a new file's would, and without
-            // it no set-id bit is carried over. Both are kept where they can be: a file system
-            // without modes (a FAT stick) keeps its own, and the content still counts.
-            const bool grouped = ::fchown(fd.get(), uid_t(-1), old.st_gid) == 0;
-            (void)::fchmod(fd.get(), old.st_mode & (grouped ? 07777 : 0777));
+            // The permission bits only: a set-id bit of a file someone else owns must not land
+            // on the saver's own file. A group the user is not in stays the user's own, as a new
+            // file's would. Both are kept where they can be: a file system without modes (a FAT
+            // stick) keeps its own, and the content still counts.
+            (void)::fchown(fd.get(), uid_t(-1), old.st_gid);
+            (void)::fchmod(fd.get(), old.st_mode & 0777);
         }
         // On disk before it replaces anything: a crash must not leave an empty file in its place.
         ok = ok && ::fsync(fd.get()) == 0;

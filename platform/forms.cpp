@@ -12,6 +12,7 @@
 #include <QProxyStyle>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcutEvent>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
 #include <QTimer>
@@ -128,6 +129,76 @@ void selectMenuBar(QMenuBar* bar) {
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
     QCoreApplication::sendEvent(bar->window(), &release);
 }
+
+// The letter an "&" marks in a menu caption, upper case ("&&" stands for "&" itself); none when
+// the caption marks none.
+QChar mnemonicOf(const QString& caption) {
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i)
+        if (caption[i] == u'&') {
+            if (caption[i + 1] != u'&') return caption[i + 1].toUpper();
+            ++i;
+        }
+    return {};
+}
+
+// A menu letter that more than one item of a menu bar has selects the next of those items, round
+// at the end, and neither opens nor runs one (the toolkit would open and run them in turn). Alt
+// with the letter does so from anywhere in the window, the letter alone while the menu bar has
+// the keys. A letter of one item alone is left to the menu bar.
+class SharedMenuLetters : public QObject {
+public:
+    explicit SharedMenuLetters(QMenuBar* bar) : QObject(bar), bar_(bar) { bar->installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        QChar letter;
+        if (event->type() == QEvent::Shortcut) {
+            const QKeySequence key = static_cast<QShortcutEvent*>(event)->key();
+            if (key.count() == 1) letter = QChar(char32_t(key[0].key())).toUpper();
+        } else if (event->type() == QEvent::KeyPress && !QApplication::activePopupWidget()) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->modifiers() & ~(Qt::AltModifier | Qt::KeypadModifier)) == 0 && key->text().size() == 1)
+                letter = key->text().at(0).toUpper();
+        }
+        if (letter.isNull() || !letter.isPrint()) return false;
+        QList<QAction*> sharing;
+        for (QAction* a : bar_->actions())
+            if (a->isVisible() && a->isEnabled() && !a->isSeparator() && mnemonicOf(a->text()) == letter)
+                sharing.append(a);
+        if (sharing.size() < 2) return false;
+        selectNext(sharing);
+        return true;
+    }
+
+private:
+    void selectNext(const QList<QAction*>& sharing) {
+        // An open menu closes as Escape closes it: the menu bar keeps the keys, at that menu.
+        for (int depth = 0; depth < 16; ++depth) {
+            QWidget* popup = QApplication::activePopupWidget();
+            if (!popup) break;
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(popup, &escape);
+            if (QApplication::activePopupWidget() == popup) popup->close();
+        }
+        const QList<QAction*> items = bar_->actions();
+        // The next after the item the keys are at; the first when they are elsewhere.
+        QAction* current = bar_->hasFocus() ? bar_->activeAction() : nullptr;
+        QAction* target = sharing.first();
+        if (const auto at = items.indexOf(current); at >= 0)
+            for (qsizetype step = 1; step <= items.size(); ++step)
+                if (QAction* a = items[(at + step) % items.size()]; sharing.contains(a)) {
+                    target = a;
+                    break;
+                }
+        if (!bar_->hasFocus()) selectMenuBar(bar_);
+        // The menu bar's own way from item to item, which opens nothing while no menu is open.
+        for (qsizetype i = 0; i < items.size() && bar_->activeAction() != target; ++i) {
+            QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+            QCoreApplication::sendEvent(bar_, &right);
+        }
+    }
+
+    QMenuBar* bar_;
+};
 
 // Alt pressed and released alone selects the menu bar, in every style.
 class MenuBarStyle : public QProxyStyle {
@@ -253,6 +324,7 @@ QWidget* TForm::createWidget(QWidget*) {
         auto* style = new MenuBarStyle(QStyleFactory::create(QApplication::style()->name()));
         style->setParent(bar);
         bar->setStyle(style);
+        new SharedMenuLetters(bar);
         menuBar_ = bar;
         layout->setMenuBar(bar);
         for (int i = 0; i < Menu->Items->Count(); ++i) Menu->Items->Items(i)->realizeInto(bar);
@@ -385,10 +457,20 @@ int TForm::ShowModal() {
 
 void TForm::giveKeyboardBack(QWidget* window) {
     if (!window || !window->isVisible()) return;
-    if (auto* owner = dynamic_cast<TForm*>(controlOf(window)); owner && owner->widget() == window) {
-        window->activateWindow();
-        owner->restoreFocus();
+    auto* owner = dynamic_cast<TForm*>(controlOf(window));
+    if (!owner || owner->widget() != window) return;
+    window->activateWindow();
+    // Focus events of a menu pop-up that arrive late, during the modal run, can leave the toolkit
+    // taking the hidden pop-up for the active window. When the X server kept the keyboard with
+    // this window it reports no change, so the activation above mends nothing: the toolkit is
+    // told here, or no control would get the keyboard.
+    if (QWidget* active = QApplication::activeWindow(); active && active != window && !active->isVisible()) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(window);
+        QT_WARNING_POP
     }
+    owner->restoreFocus();
 }
 
 void TForm::Close() {

@@ -658,15 +658,16 @@ TEST_F(FilesOpenSave, AFullDiskLeavesTheOldFilesWhole) {
 }
 
 // A save replaces the contents, not what the user set on the files: their permission bits, and
-// their group where the user may set it (root may set any).
+// their group where the user may set it (root may set any). Set-id bits stay behind: the saver's
+// new file must not run as the old file's owner (root may make the files someone else's).
 TEST_F(FilesOpenSave, ReplacedFilesKeepTheirModeAndGroup) {
     makeConfiguration(folder);
     saveAs(inFolder("plan"));
     const bool root = geteuid() == 0;
     const gid_t group = root ? gid_t(65534) : getegid();
     for (const char* name : {"plan.vkm", "plan.bin"}) {
-        ASSERT_EQ(chown((folder / name).c_str(), uid_t(-1), group), 0) << name;
-        ASSERT_EQ(chmod((folder / name).c_str(), 0640), 0) << name;
+        ASSERT_EQ(chown((folder / name).c_str(), root ? uid_t(65534) : uid_t(-1), group), 0) << name;
+        ASSERT_EQ(chmod((folder / name).c_str(), 06640), 0) << name;
     }
     config.holdTimeRelay = 55;
     saveAs(inFolder("plan"));
@@ -676,6 +677,7 @@ TEST_F(FilesOpenSave, ReplacedFilesKeepTheirModeAndGroup) {
         struct stat status {};
         ASSERT_EQ(stat((folder / name).c_str(), &status), 0) << name;
         EXPECT_EQ(status.st_mode & 07777, 0640u) << name;
+        EXPECT_EQ(status.st_uid, geteuid()) << name;
         EXPECT_EQ(status.st_gid, group) << name;
     }
     // A file saved for the first time gets the usual mode.

@@ -1,6 +1,7 @@
 // The keyboard as a technician uses it, with real key events: the menu bar never keeps the
-// focus, Alt with a letter never types, Tab always moves the focus, Return and Escape reach the
-// focused button and the Default and Cancel buttons, the arrow keys check radio buttons.
+// focus, a menu letter that items share only selects them, Alt with a letter never types, Tab
+// always moves the focus, Return and Escape reach the focused button and the Default and Cancel
+// buttons, the arrow keys check radio buttons.
 #include "tests/xserver/xserver.h"
 
 #include "core/main.h"
@@ -110,14 +111,16 @@ TEST_F(KeyboardRules, MenuCommandsGiveTheFocusBackAndLettersOpenNoMenu) {
          {"alt+r", "Right", "Return"},
          [](TForm& dialog) {
              EXPECT_EQ(&dialog, Form9);
+             // As a user: the window on the screen before its button is pressed.
+             EXPECT_TRUE(xserver::waitUntilActive(dialog.widget()));
              Form9->SpeedButton1->userClick(); // "abbrechen"
          },
          "z"},
-        {"port settings by Alt+P, Return; Alt+A closes",
-         {"alt+p", "Return"},
+        {"port settings by Alt+P, Return, Return; Alt+A closes",
+         {"alt+p", "Return", "Return"},
          [](TForm& dialog) {
              EXPECT_NE(dynamic_cast<TFormCOMSetup*>(&dialog), nullptr);
-             EXPECT_TRUE(xserver::waitUntilExposed(dialog.widget()));
+             EXPECT_TRUE(xserver::waitUntilActive(dialog.widget()));
              EXPECT_TRUE(keys({"alt+a"})); // "&Abbrechen"
              pumpUntil([&] { return dialog.ModalResult != mrNone; }, 5000);
              EXPECT_EQ(dialog.ModalResult, mrCancel);
@@ -164,6 +167,86 @@ TEST_F(KeyboardRules, MenuCommandsGiveTheFocusBackAndLettersOpenNoMenu) {
     auto expected = before;
     expected[1] = "z,q" + before[1].substr(1); // the first row's cells, comma-separated
     EXPECT_EQ(after, expected);
+}
+
+// A menu letter that more than one item of a menu has ("&PC Comport" and "&POS" on the menu
+// bar) only selects the next of those items, round at the end, whether pressed with Alt from a
+// control or from an open menu or alone while the menu bar or a menu has the keys: no menu
+// opens, no command runs until Return. A letter that one item alone has opens or runs it at once.
+TEST_F(KeyboardRules, AMenuLetterSharedByItemsOnlySelectsThem) {
+    TForm1* f = Form1;
+    int posRuns = 0, openRuns = 0, saveRuns = 0;
+    f->POS1->OnClick = [&](TObject*) { ++posRuns; };
+    f->oeffnen1->OnClick = [&](TObject*) { ++openRuns; };
+    f->Speichernunter1->OnClick = [&](TObject*) { ++saveRuns; };
+    f->Speichernunter1->Caption = "&Fertig speichern"; // F as "Ö&ffnen...", as a language file may set
+    focusTheScreen();
+
+    QMenuBar* bar = menuBar();
+    // The menu bar's selected item and the open menu's (none when no menu is open).
+    auto selectedAre = [bar](const TMenuItem* inBar, const TMenuItem* inMenu) {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return bar->activeAction() == (inBar ? inBar->action() : nullptr) &&
+               (inMenu ? menu && menu->activeAction() == inMenu->action() : !menu);
+    };
+    const struct Step {
+        const char* key;
+        TMenuItem* inBar;
+        TMenuItem* inMenu;
+    } steps[] = {
+        // With Alt from a control; Escape gives the focus back.
+        {"alt+p", f->RS2321, nullptr},
+        {"alt+p", f->POS1, nullptr},
+        {"alt+p", f->RS2321, nullptr},
+        {"Escape", nullptr, nullptr},
+        // Alone while the menu bar has the keys.
+        {"alt", f->Datei, nullptr},
+        {"p", f->RS2321, nullptr},
+        {"p", f->POS1, nullptr},
+        {"p", f->RS2321, nullptr},
+        {"Escape", nullptr, nullptr},
+        // With Alt from an open menu.
+        {"alt+r", f->Netzwerk1, f->RS2322},
+        {"alt+p", f->RS2321, nullptr},
+        {"Escape", nullptr, nullptr},
+        // Alone in an open menu, between its items.
+        {"alt+d", f->Datei, f->oeffnen1},
+        {"f", f->Datei, f->Speichernunter1},
+        {"f", f->Datei, f->oeffnen1},
+        {"Escape", f->Datei, nullptr},
+        {"Escape", nullptr, nullptr},
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step& s = steps[i];
+        ASSERT_TRUE(keys({s.key}));
+        EXPECT_TRUE(pumpUntil([&] { return selectedAre(s.inBar, s.inMenu); }, 5000))
+            << "step " << i << " (" << s.key << "): menu bar at "
+            << (bar->activeAction() ? bar->activeAction()->text().toStdString() : "none") << ", menu "
+            << (QApplication::activePopupWidget() ? "open" : "closed");
+    }
+    EXPECT_TRUE(focusReaches(f->Edit1)) << focusName();
+    EXPECT_EQ(posRuns, 0);
+    EXPECT_EQ(openRuns, 0);
+    EXPECT_EQ(saveRuns, 0);
+
+    // Return runs the item selected.
+    ASSERT_TRUE(keys({"alt+p", "alt+p", "Return"}));
+    EXPECT_TRUE(pumpUntil([&] { return posRuns == 1; }, 5000));
+    EXPECT_TRUE(focusReaches(f->Edit1)) << focusName();
+
+    // Letters of one item alone: "P&OS" runs at once, "&PC Comport" opens.
+    f->POS1->Caption = "P&OS";
+    ASSERT_TRUE(keys({"alt+o"}));
+    EXPECT_TRUE(pumpUntil([&] { return posRuns == 2; }, 5000));
+    EXPECT_TRUE(focusReaches(f->Edit1)) << focusName();
+    ASSERT_TRUE(keys({"alt+p"}));
+    EXPECT_TRUE(pumpUntil([&] { return selectedAre(f->RS2321, f->Einstellungen1); }, 5000));
+    ASSERT_TRUE(keys({"Escape"}));
+    EXPECT_TRUE(pumpUntil([&] { return selectedAre(f->RS2321, nullptr); }, 5000));
+    ASSERT_TRUE(keys({"Escape"}));
+    EXPECT_TRUE(focusReaches(f->Edit1)) << focusName();
+    EXPECT_EQ(posRuns, 2);
+    EXPECT_EQ(openRuns + saveRuns, 0);
 }
 
 // Alt with a letter opens a menu or presses an accelerator; where neither has the letter it
@@ -380,6 +463,29 @@ TEST_F(KeyboardRules, ArrowKeysCheckRadioButtons) {
 } // namespace
 
 namespace {
+
+// Focus events of a menu pop-up handled late, while a modal window was up, can leave the toolkit
+// taking the hidden pop-up for the active window while the X server keeps the keyboard with the
+// main window and has nothing more to report. Giving the keyboard back after the modal window
+// still reaches the control, and typed keys reach it.
+TEST_F(KeyboardRules, TheKeyboardComesBackWhenAHiddenPopupCountsAsActive) {
+    focusTheScreen();
+    QMenu* popup = menuBar()->actions().value(0)->menu();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_FALSE(popup->isVisible());
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(popup); // what the late focus events leave
+    QT_WARNING_POP
+    // Nothing comes from the X server that would mend it.
+    ASSERT_FALSE(pumpUntil([] { return hasFocus(Form1->Edit1); }, 500)) << focusName();
+
+    TForm::giveKeyboardBack(Form1->widget());
+    EXPECT_TRUE(focusReaches(Form1->Edit1)) << focusName();
+    ASSERT_TRUE(keys({"z"}));
+    EXPECT_TRUE(pumpUntil([] { return Form1->cells[0]->Caption.get() == "z"; }, 5000));
+    EXPECT_EQ(Form1->cells[0]->Caption.get(), "z");
+}
 
 // A message box or modal window closed by the keyboard gives the keyboard back to the control
 // that had it, also where no window manager hands the focus on (the pointer is outside every

@@ -57,6 +57,11 @@ bool waitUntilExposed(QWidget* widget, int timeoutMs) {
         timeoutMs);
 }
 
+bool waitUntilActive(QWidget* widget, int timeoutMs) {
+    return waitUntilExposed(widget, timeoutMs) &&
+           platform::testing::pumpUntil([widget] { return widget->window()->isActiveWindow(); }, timeoutMs);
+}
+
 void ProgramOnScreen::SetUp() {
     if (!unavailableReason().empty()) GTEST_SKIP() << unavailableReason();
     EditorTest::SetUp();

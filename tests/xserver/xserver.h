@@ -31,6 +31,9 @@ bool clickAt(QPoint global);
 QPoint onScreen(const QWidget* widget, QPoint local);
 // Waits until the window of `widget` is on the screen and can take input.
 bool waitUntilExposed(QWidget* widget, int timeoutMs = 5000);
+// Waits until the window of `widget` is on the screen and is the active window, the one a user
+// sees with the keyboard: what is pressed now reaches it.
+bool waitUntilActive(QWidget* widget, int timeoutMs = 5000);
 
 // The program's windows in a fresh working folder, the main window shown on the X server.
 class ProgramOnScreen : public testsupport::EditorTest {

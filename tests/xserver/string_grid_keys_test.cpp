@@ -51,6 +51,9 @@ struct StringGridKeys : ::testing::Test {
         // The pointer in the window: without a window manager the keyboard follows it.
         QPoint corner = xserver::onScreen(form->widget(), QPoint(2, 2));
         ASSERT_TRUE(xserver::pointerTo(corner));
+        // Keys go where the X server has the keyboard: the window must have it, not only the
+        // grid the toolkit's focus.
+        ASSERT_TRUE(xserver::waitUntilActive(form->widget()));
         grid->SetFocus();
         ASSERT_TRUE(pumpUntil([this] { return QApplication::focusWidget() == grid->widget(); }, 3000));
     }

@@ -1,6 +1,8 @@
 // The four data sets: switching between them, and showing the current one from the store.
 #include "core/main.h"
 
+#include "core/device_image.h"
+
 namespace {
 
 String addressText(const std::int32_t (&octets)[4]) {
@@ -48,21 +50,18 @@ void TForm1::SpeedButton1Click(TObject* sender) {
     }
     for (int k = 0; k < CELL_COUNT; ++k) setCellField(cells[k], config.cellMap[k][next]);
 
-    for (int i = 0; i < DATA_FIELD_COUNT; ++i) {
-        const int type = config.fieldVarType[i];
-        // A type the field dialog does not know is offered as no field.
-        if (type < 0 || type > 14) {
-            confButtons[i]->Enabled = false;
-            fieldCheckBoxes[i]->Checked = false;
-            fieldCheckBoxes[i]->Caption = "";
-            fieldCheckBoxes[i]->Enabled = false;
-        } else {
-            confButtons[i]->Enabled = true;
-            fieldCheckBoxes[i]->Enabled = true;
-            fieldCheckBoxes[i]->Checked = config.fieldEnabled[i] == 1;
-        }
-    }
+    for (int i = 0; i < DATA_FIELD_COUNT; ++i) offerField(i);
     loadDataSetView();
+}
+
+void TForm1::offerField(int i) {
+    // A type the field dialog does not know is offered as no field.
+    const int type = config.fieldVarType[i];
+    const bool offered = type >= 0 && type <= TYPE_CODE_LAST_ENABLED;
+    confButtons[i]->Enabled = offered;
+    if (!offered) fieldCheckBoxes[i]->Caption = "";
+    fieldCheckBoxes[i]->Enabled = offered;
+    fieldCheckBoxes[i]->Checked = offered && config.fieldEnabled[i] == 1;
 }
 
 void TForm1::loadDataSetView() {

@@ -118,20 +118,8 @@ void selectFirstDataSet(TForm1& form) {
         config.fieldEnabled[i] = config.storeEnabled[i][d];
     }
     for (int i = 0; i < DATA_FIELD_COUNT; ++i) {
-        TFlatCheckBox* box = form.fieldCheckBoxes[i];
-        const int type = config.fieldVarType[i];
-        // A type the field dialog does not know is offered as no field.
-        if (type < 0 || type > TYPE_CODE_LAST_ENABLED) {
-            form.confButtons[i]->Enabled = false;
-            box->Checked = false;
-            box->Caption = "";
-            box->Enabled = false;
-        } else {
-            form.confButtons[i]->Enabled = true;
-            box->Caption = "";
-            box->Enabled = true;
-            box->Checked = config.fieldEnabled[i] == 1;
-        }
+        form.fieldCheckBoxes[i]->Caption = "";
+        form.offerField(i);
     }
 }
 
@@ -308,21 +296,15 @@ void TForm1::unpackDeviceImage() {
     for (auto& descriptions : config.storeDescription)
         for (String& description : descriptions) description.clear();
 
-    // Date and time: one position for all data sets, and the same cells in every cell map.
-    int dateTimeStart[FIELD_COUNT] = {};
-    bool dateTimeLaid[FIELD_COUNT] = {};
-    for (int i : {DATE_FIELD, TIME_FIELD}) {
-        const std::int32_t length = config.fieldColumn[i] > 0 ? DATE_TIME_LENGTH : 0;
-        dateTimeLaid[i] = config.fieldEnabled[i] == 1 &&
-                          blockStart(config.fieldRow[i], config.fieldColumn[i], length, dateTimeStart[i]);
+    // Date and time: one position for all data sets, so the same cells in every cell map.
+    for (int i : {DATE_FIELD, TIME_FIELD})
         for (int d = 0; d < DATA_SET_COUNT; ++d) {
             config.storeColumn[i][d] = config.fieldColumn[i];
             config.storeRow[i][d] = config.fieldRow[i];
             config.storeEnabled[i][d] = config.fieldEnabled[i];
-            config.storeLength[i][d] = length;
+            config.storeLength[i][d] = config.fieldColumn[i] > 0 ? DATE_TIME_LENGTH : 0;
             config.storeVarType[i][d] = 0;
         }
-    }
     // Every field the editor would show as a block (text and counter fields, date and time) is
     // laid where the device has it, and marked placed there; any other field is not placed. A
     // window accepted unchanged then lays each block down where it was. A data set the device
@@ -330,17 +312,11 @@ void TForm1::unpackDeviceImage() {
     for (int d = 0; d < DATA_SET_COUNT; ++d) {
         for (int k = 0; k < CELL_COUNT; ++k) config.cellMap[k][d] = 0;
         for (int i = 0; i < FIELD_COUNT; ++i) {
+            const std::int32_t type = config.storeVarType[i][d];
             int start = 0;
-            bool laid = false;
-            if (i == DATE_FIELD || i == TIME_FIELD) {
-                laid = dateTimeLaid[i];
-                start = dateTimeStart[i];
-            } else {
-                const std::int32_t type = config.storeVarType[i][d];
-                laid = config.storeEnabled[i][d] == 1 && (type == 0 || type == 1) &&
-                       blockStart(config.storeRow[i][d], config.storeColumn[i][d], config.storeLength[i][d],
-                                  start);
-            }
+            const bool laid =
+                config.storeEnabled[i][d] == 1 && (type == 0 || type == 1) &&
+                blockStart(config.storeRow[i][d], config.storeColumn[i][d], config.storeLength[i][d], start);
             config.storePlaced[i][d] = laid ? 1 : 0;
             config.storeStartCell[i][d] = laid ? start + 1 : 0;
             if (!laid) continue;

@@ -150,6 +150,9 @@ public:
     // --- data sets ---
     void SpeedButton1Click(TObject* sender);
     void loadDataSetView();
+    // Field i's CONF button and check box by its variable type in the working view: a known type
+    // is offered, checked as the field is on; any other is no field.
+    void offerField(int i);
     // The cells' field numbers into the cell map of data set d.
     void storeCellTags(int dataSet);
     void splitPortDigits(std::int32_t port);

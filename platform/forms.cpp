@@ -402,9 +402,19 @@ void TForm::Show() {
 
 void TForm::Hide() {
     if (!Visible) return;
+    const bool hadKeyboard = widget_ && QApplication::activeWindow() == widget_;
     Visible = false;
     if (widget_) widget_->hide();
     if (OnHide) OnHide(this);
+    // A window that had the keyboard hands it on, as the form toolkit's windows do: to the modal
+    // window that is up, else to the main window, at its active control. Without a window manager
+    // nobody else would, and keys would go nowhere. A window that OnHide brought up keeps it.
+    QWidget* active = QApplication::activeWindow();
+    if (!hadKeyboard || (active && active->isVisible())) return;
+    QWidget* heir = QApplication::activeModalWidget();
+    if (!heir && Application && Application->MainForm && Application->MainForm != this)
+        heir = Application->MainForm->widget();
+    giveKeyboardBack(heir);
 }
 
 int TForm::ShowModal() {

@@ -53,8 +53,8 @@ public:
     bool dialogKey(TWinControl* from, unsigned short key);
     // The focus back to ActiveControl, or to the window itself when it has none (never the menu bar).
     void restoreFocus();
-    // After a modal window closed: the window that had the keyboard before gets it back, at its
-    // active control.
+    // After a modal window closed, or a window that had the keyboard was hidden: the window that
+    // had the keyboard before gets it back, at its active control.
     static void giveKeyboardBack(QWidget* window);
 
 protected:

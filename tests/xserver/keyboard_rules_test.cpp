@@ -11,6 +11,7 @@
 #include "dialogs/login.h"
 #include "dialogs/pos.h"
 #include "dialogs/pos_extd.h"
+#include "dialogs/progress.h"
 #include "platform/dialogs.h"
 #include "platform/sysutils.h"
 #include "platform/testing.h"
@@ -481,6 +482,21 @@ TEST_F(KeyboardRules, TheKeyboardComesBackWhenAHiddenPopupCountsAsActive) {
     ASSERT_FALSE(pumpUntil([] { return hasFocus(Form1->Edit1); }, 500)) << focusName();
 
     TForm::giveKeyboardBack(Form1->widget());
+    EXPECT_TRUE(focusReaches(Form1->Edit1)) << focusName();
+    ASSERT_TRUE(keys({"z"}));
+    EXPECT_TRUE(pumpUntil([] { return Form1->cells[0]->Caption.get() == "z"; }, 5000));
+    EXPECT_EQ(Form1->cells[0]->Caption.get(), "z");
+}
+
+// A window shown beside the main window that takes the keyboard (the progress window of a
+// transfer) gives it back when it closes, also where no window manager hands the focus on (the
+// pointer is outside every window): a key typed next reaches the screen.
+TEST_F(KeyboardRules, AClosedProgressWindowGivesTheKeyboardBack) {
+    focusTheScreen();
+    ASSERT_TRUE(xserver::pointerTo(QPoint(1590, 1190)));
+    Form6->Show();
+    ASSERT_TRUE(xserver::waitUntilActive(Form6->widget()));
+    Form6->Close();
     EXPECT_TRUE(focusReaches(Form1->Edit1)) << focusName();
     ASSERT_TRUE(keys({"z"}));
     EXPECT_TRUE(pumpUntil([] { return Form1->cells[0]->Caption.get() == "z"; }, 5000));

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
@@ -198,7 +199,11 @@ bool TOpenDialog::Execute() {
         for (int column = 1; column < header->count(); ++column)
             header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    // The window that has the keyboard gets it back, as after a message box.
+    QPointer<QWidget> owner = QApplication::activeWindow();
+    const int result = dialog.exec();
+    TForm::giveKeyboardBack(owner);
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     const QString chosen = dialog.selectedFiles().first();
     if (chosen.isEmpty()) return false;
     FileName = fromQPath(chosen);

@@ -522,6 +522,17 @@ TEST_F(KeyboardRules, AClosedDialogGivesTheFocusBack) {
              ShowMessage("Keyboard");
              DialogRecorder::instance().install();
          }},
+        {"file dialog, cancelled by Escape",
+         [] {
+             DialogRecorder::instance().uninstall();
+             QTimer::singleShot(0, [] {
+                 EXPECT_TRUE(pumpUntil([] { return QApplication::activeModalWidget() != nullptr; }, 5000) &&
+                             xserver::waitUntilActive(QApplication::activeModalWidget()));
+                 EXPECT_TRUE(keys({"Escape"}));
+             });
+             EXPECT_FALSE(Form1->OpenDialog1->Execute());
+             DialogRecorder::instance().install();
+         }},
         {"connect window, \"beenden\" by Return",
          [] {
              whenModal([](TForm& dialog) {

@@ -256,7 +256,8 @@ Bytes withName(Bytes setup, const std::string& name) {
     return setup;
 }
 
-class DeviceRoundTrip : public ::testing::TestWithParam<DeviceCase> {
+// The program with a simulated device at COM1 and a working folder of its own.
+class DeviceSession : public ::testing::Test {
 protected:
     void SetUp() override {
         resetMainGlobals();
@@ -299,10 +300,14 @@ protected:
         open("other.vkm");
     }
     std::vector<std::string> lines(const std::string& name) { return readLines(folder / name); }
-    void readBackProgramSaveOpenProgram(bool otherFirst);
 
     std::optional<ProtocolSetup> setup;
     std::filesystem::path folder;
+};
+
+class DeviceRoundTrip : public DeviceSession, public ::testing::WithParamInterface<DeviceCase> {
+protected:
+    void readBackProgramSaveOpenProgram(bool otherFirst);
 };
 
 // Read back, program: the device keeps every byte but the programming date. Then through a saved
@@ -417,6 +422,69 @@ TEST_P(DeviceRoundTrip, SettingsWindowsAcceptedUnchangedChangeNothing) {
     program();
     EXPECT_EQ(sim().deviceImage(), device.image);
     EXPECT_EQ(withoutDate(sim().setupBlock()), withoutDate(device.setup));
+}
+
+// The currency accepted in the ATM window is the configuration's own: a save after it holds it,
+// and the saved configuration opened after another one programs it, whatever transfer ran
+// between the change and the save.
+TEST_F(DeviceSession, ACurrencyAcceptedInTheAtmWindowReachesTheDeviceThroughSaveAndOpen) {
+    const DeviceMemories device = memoriesOf(deviceCases[1], 4);
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(device.image.data()) + IMG_CURRENCY_CODE, 3), "CHF");
+    Bytes changed = device.image;
+    std::memcpy(changed.data() + IMG_CURRENCY_CODE, "CAD", 3);
+    auto programmingFails = [this](const Fault& fault) {
+        sim().addFault(fault);
+        Form1->tt1->Click();
+        ASSERT_TRUE(
+            ProtocolSetup::pumpUntil([] { return !ProtocolSetup::recorder().messages.empty(); }, 6000));
+        sim().clearFaults();
+        ProtocolSetup::recorder().messages.clear();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> betweenChangeAndSave;
+    } cases[] = {
+        {"saved at once", [] {}},
+        {"programmed first",
+         [&] {
+             program();
+             EXPECT_EQ(sim().deviceImage(), changed);
+         }},
+        {"a programming the device refused",
+         [&] { programmingFails(Fault::reject(Trigger::on(Operation::ProgramProm, -1))); }},
+        {"a programming the device did not answer",
+         [&] { programmingFails(Fault::silence(Trigger::on(Operation::ProgramProm, 10))); }},
+    };
+    openOtherConfiguration();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        deviceHolds(device);
+        readBack();
+        whenModal([](TForm&) {
+            Form9->FlatEdit3->userType("CAD");
+            Form9->SpeedButton2->userClick();
+        });
+        Form1->POS1->Click();
+        c.betweenChangeAndSave();
+        saveAs("cad");
+        const Bytes saved = readBytes(folder / "cad.bin");
+        ASSERT_EQ(saved.size(), std::size_t(IMAGE_FILE_SIZE));
+        EXPECT_EQ(std::string(saved.begin() + IMG_CURRENCY_CODE, saved.begin() + IMG_CURRENCY_CODE + 3), "CAD");
+
+        open("other.vkm");
+        open("cad.vkm");
+        String shown;
+        whenModal([&](TForm&) {
+            shown = Form9->FlatEdit3->Text;
+            Form9->SpeedButton1->userClick();
+        });
+        Form1->POS1->Click();
+        EXPECT_EQ(shown, "CAD");
+        deviceHolds(device);
+        program();
+        EXPECT_EQ(sim().deviceImage(), changed);
+        EXPECT_TRUE(ProtocolSetup::messageTexts().empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, DeviceRoundTrip, ::testing::ValuesIn(deviceCases),

@@ -142,7 +142,8 @@ TEST_F(PosDialog, AbbrechenTakesNothingOver) {
 }
 
 // The ATM layout shows the currency code; the typed letters replace as many letters as were
-// typed, and an accepted dialog copies the ATM positions into the image, changed or not.
+// typed, and an accepted dialog copies the code and the ATM positions into the image, changed or
+// not.
 TEST_F(PosDialog, AtmLayoutTakesOverTheCurrencyCodeAndPutsThePositionsIntoTheImage) {
     loadAtmImage();
     struct {
@@ -159,6 +160,7 @@ TEST_F(PosDialog, AtmLayoutTakesOverTheCurrencyCodeAndPutsThePositionsIntoTheIma
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::memcpy(currencyCode, "CHF", 3);
+        std::memcpy(deviceImage + IMG_CURRENCY_CODE, "CHF", 3);
         std::memset(deviceImage + IMG_ATM_POSITIONS, 0, 4);
         String shown;
         inPosDialog([&] {
@@ -168,6 +170,8 @@ TEST_F(PosDialog, AtmLayoutTakesOverTheCurrencyCodeAndPutsThePositionsIntoTheIma
         });
         EXPECT_EQ(shown, "CHF");
         EXPECT_EQ(std::string(currencyCode, 3), c.codeAfter);
+        // The image holds the configuration's code, for the next save.
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(deviceImage) + IMG_CURRENCY_CODE, 3), c.codeAfter);
         EXPECT_EQ(imagePositions(),
                   c.accept ? (std::vector<int>{31, 40, 200, 255}) : (std::vector<int>{0, 0, 0, 0}));
         // The register number's checks do not apply to the currency code.

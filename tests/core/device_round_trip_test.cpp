@@ -469,7 +469,8 @@ TEST_F(DeviceSession, ACurrencyAcceptedInTheAtmWindowReachesTheDeviceThroughSave
         saveAs("cad");
         const Bytes saved = readBytes(folder / "cad.bin");
         ASSERT_EQ(saved.size(), std::size_t(IMAGE_FILE_SIZE));
-        EXPECT_EQ(std::string(saved.begin() + IMG_CURRENCY_CODE, saved.begin() + IMG_CURRENCY_CODE + 3), "CAD");
+        EXPECT_EQ(std::string(saved.begin() + IMG_CURRENCY_CODE, saved.begin() + IMG_CURRENCY_CODE + 3),
+                  "CAD");
 
         open("other.vkm");
         open("cad.vkm");

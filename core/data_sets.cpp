@@ -54,14 +54,18 @@ void TForm1::SpeedButton1Click(TObject* sender) {
     loadDataSetView();
 }
 
-void TForm1::offerField(int i) {
+bool TForm1::offerFieldControls(int i) {
     // A type the field dialog does not know is offered as no field.
     const int type = config.fieldVarType[i];
     const bool offered = type >= 0 && type <= TYPE_CODE_LAST_ENABLED;
     confButtons[i]->Enabled = offered;
     if (!offered) fieldCheckBoxes[i]->Caption = "";
     fieldCheckBoxes[i]->Enabled = offered;
-    fieldCheckBoxes[i]->Checked = offered && config.fieldEnabled[i] == 1;
+    return offered;
+}
+
+void TForm1::offerField(int i) {
+    showFieldBox(i, offerFieldControls(i) && config.fieldEnabled[i] == 1);
 }
 
 void TForm1::loadDataSetView() {
@@ -84,8 +88,12 @@ void TForm1::loadDataSetView() {
     }
     for (int k = 0; k < CELL_COUNT; ++k) setCellField(cells[k], config.cellMap[k][d]);
     for (TPanel* cell : cells) cell->Color = cellField(cell) < 1 ? clBtnFace : clInfoBk;
-    // A box that changes here switches its field on or off over the cells just laid out.
-    for (int i = 0; i < FIELD_COUNT; ++i) fieldCheckBoxes[i]->Checked = config.fieldEnabled[i] == 1;
+    for (int i = 0; i < FIELD_COUNT; ++i) showFieldBox(i, config.fieldEnabled[i] == 1);
+    // A block whose cells the map holds in full lies there, also when the file that laid it out
+    // did not mark it placed. Any other block, and one of no cells, stays unplaced where the
+    // model has it.
+    for (int i = 0; i < FIELD_COUNT; ++i)
+        if (awaitsPlacement(i) && config.fieldLength[i] >= 1) takeBlockOnScreen(i);
     for (int i = 0; i < DATA_FIELD_COUNT; ++i) {
         config.fieldDescription[i] = config.storeDescription[i][d];
         fieldCheckBoxes[i]->Caption = config.fieldDescription[i];

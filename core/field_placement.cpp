@@ -39,37 +39,7 @@ void TForm1::FlatCheckBox1Click(TObject* sender) {
         if (cell->Color == clWhite) cell->Color = clBtnFace;
 
     if (config.fieldEnabled[i] == 1) {
-        const int length = config.fieldLength[i];
-        // Only text fields (and date and time, type 0) are placed automatically.
-        if (config.fieldPlaced[i] == 0 && (config.fieldVarType[i] == 0 || config.fieldVarType[i] == 1)) {
-            int count = 0, first = -1;
-            for (int k = 0; k < CELL_COUNT; ++k)
-                if (cellField(cells[k]) == n) {
-                    if (first < 0) first = k;
-                    ++count;
-                }
-            if (count == length) {
-                // The block is on the screen already.
-                config.fieldPlaced[i] = 1;
-                for (TPanel* cell : cells)
-                    if (cellField(cell) == n) cell->Color = clInfoBk;
-                if (first >= 0) setPosition(i, first);
-            } else if (length >= 1) {
-                for (int k = 0; k < CELL_COUNT - length; ++k) {
-                    if (cellField(cells[k]) != 0) continue;
-                    bool free = true;
-                    for (int j = k; j < k + length && free; ++j) free = cellField(cells[j]) <= 0;
-                    if (!free) continue;
-                    for (int j = k; j < k + length; ++j) {
-                        setCellField(cells[j], n);
-                        cells[j]->Color = clRed;
-                    }
-                    setPosition(i, k);
-                    config.fieldPlaced[i] = 1;
-                    break;
-                }
-            }
-        }
+        if (awaitsPlacement(i) && !takeBlockOnScreen(i)) placeInFreeCells(i);
     } else {
         config.fieldPlaced[i] = 0;
         for (TPanel* cell : cells)
@@ -85,6 +55,55 @@ void TForm1::FlatCheckBox1Click(TObject* sender) {
         }
     }
     refreshCellHints();
+}
+
+bool TForm1::awaitsPlacement(int i) const {
+    // Only text fields (and date and time, type 0) are placed automatically.
+    return config.fieldEnabled[i] == 1 && config.fieldPlaced[i] == 0 &&
+           (config.fieldVarType[i] == 0 || config.fieldVarType[i] == 1);
+}
+
+bool TForm1::takeBlockOnScreen(int i) {
+    const int n = i + 1;
+    int count = 0, first = -1;
+    for (int k = 0; k < CELL_COUNT; ++k)
+        if (cellField(cells[k]) == n) {
+            if (first < 0) first = k;
+            ++count;
+        }
+    if (count != config.fieldLength[i]) return false;
+    config.fieldPlaced[i] = 1;
+    for (TPanel* cell : cells)
+        if (cellField(cell) == n) cell->Color = clInfoBk;
+    if (first >= 0) setPosition(i, first);
+    return true;
+}
+
+void TForm1::placeInFreeCells(int i) {
+    const int n = i + 1;
+    const int length = config.fieldLength[i];
+    if (length < 1) return;
+    for (int k = 0; k < CELL_COUNT - length; ++k) {
+        if (cellField(cells[k]) != 0) continue;
+        bool free = true;
+        for (int j = k; j < k + length && free; ++j) free = cellField(cells[j]) <= 0;
+        if (!free) continue;
+        for (int j = k; j < k + length; ++j) {
+            setCellField(cells[j], n);
+            cells[j]->Color = clRed;
+        }
+        setPosition(i, k);
+        config.fieldPlaced[i] = 1;
+        return;
+    }
+}
+
+void TForm1::showFieldBox(int i, bool checked) {
+    TFlatCheckBox* box = fieldCheckBoxes[i];
+    const TNotifyEvent click = box->OnClick;
+    box->OnClick = nullptr;
+    box->Checked = checked;
+    box->OnClick = click;
 }
 
 void TForm1::FlatCheckBox19Click(TObject*) {

@@ -227,9 +227,8 @@ void TForm1::BINFile1Click(TObject*) {
     // Data set 0 goes straight into the working view; check box states, the store and the data
     // set flags stay as they are.
     for (int i = 0; i < DATA_FIELD_COUNT; ++i) {
-        const std::uint8_t* entry = deviceImage + fieldEntryOffset(0, i);
         FieldValues v{config.fieldVarType[i], config.fieldEnabled[i], 0, 0, 0, 0, 0};
-        decodeFieldEntry(entry, v);
+        decodeFieldEntry(deviceImage + fieldEntryOffset(0, i), v);
         config.fieldVarType[i] = v.varType;
         config.fieldEnabled[i] = v.enabled;
         config.fieldLength[i] = v.length;
@@ -237,12 +236,8 @@ void TForm1::BINFile1Click(TObject*) {
         config.fieldOffset[i] = v.offset;
         config.fieldColumn[i] = v.column;
         config.fieldRow[i] = v.row;
-
-        // An entry that names no known field is offered as no field.
-        const bool defined = isFieldTypeCode(entry[ENTRY_TYPE_CODE]);
-        confButtons[i]->Enabled = defined;
         fieldCheckBoxes[i]->Caption = "";
-        fieldCheckBoxes[i]->Enabled = defined;
+        offerFieldControls(i);
     }
 }
 
@@ -269,14 +264,12 @@ void TForm1::unpackDeviceImage() {
     posSettings[posTransparency] = setupBlock[SETUP_POS_TRANSPARENCY];
     posSettings[posColour] = setupBlock[SETUP_POS_COLOUR];
 
-    // Date and time are on exactly when the device has a row for them, at the device's
-    // position: switching the box on must not place them anew over the cells shown before.
-    // An editor's date or time field that is off has no position, whether or not its box changes
-    // here; the device keeps its bytes, which programming never writes.
+    // Date and time are on exactly when the device has a row for them, at the device's position.
+    // An editor's date or time field that is off has no position; the device keeps its bytes,
+    // which programming never writes.
     for (int i : {DATE_FIELD, TIME_FIELD}) {
         const bool on = config.fieldRow[i] >= 1;
-        if (on && !fieldCheckBoxes[i]->Checked) config.fieldPlaced[i] = 1;
-        fieldCheckBoxes[i]->Checked = on;
+        showFieldBox(i, on);
         config.fieldEnabled[i] = on ? 1 : 0;
         if (!on) config.fieldColumn[i] = config.fieldRow[i] = config.fieldStartCell[i] = 0;
     }

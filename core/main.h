@@ -140,6 +140,16 @@ public:
 
     // --- fields: check boxes, field dialog, dragging ---
     void FlatCheckBox1Click(TObject* sender);
+    // Field i is on, of a type laid out as a block, and has no place yet.
+    bool awaitsPlacement(int i) const;
+    // When the cells of field i on the screen number its length, the block lies there: it is
+    // placed, at its first cell.
+    bool takeBlockOnScreen(int i);
+    // Lays field i into the first free run of cells; without one it stays unplaced.
+    void placeInFreeCells(int i);
+    // Shows field i's check box as the model has it. Showing is not the user switching the field:
+    // nothing is placed or cleared, so what is shown never depends on what was shown before.
+    void showFieldBox(int i, bool checked);
     void FlatCheckBox19Click(TObject* sender);
     void CONF1Click(TObject* sender);
     void P1MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
@@ -151,7 +161,9 @@ public:
     void SpeedButton1Click(TObject* sender);
     void loadDataSetView();
     // Field i's CONF button and check box by its variable type in the working view: a known type
-    // is offered, checked as the field is on; any other is no field.
+    // is offered (true), any other is no field.
+    bool offerFieldControls(int i);
+    // The same, and the box checked as the field is on.
     void offerField(int i);
     // The cells' field numbers into the cell map of data set d.
     void storeCellTags(int dataSet);

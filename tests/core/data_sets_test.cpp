@@ -176,11 +176,34 @@ TEST_F(DataSets, LoadDataSetViewShowsTheStoreOfTheCurrentDataSet) {
     EXPECT_EQ(Form1->Label28->Caption.get(), "3");
 }
 
-TEST_F(DataSets, AFieldSwitchedOnByTheLoadIsPlacedOverTheLoadedCells) {
-    // Field 1 is on in the store but its cells were never laid: the check box places it.
-    storeField(0, 0, 0, 4, true);
-    config.cellMap[0][0] = 9; // another field's cell in the way
-    showStoredDataSet0();
+// Showing a data set never places a field anew, whatever its box showed before: a field on in
+// the store whose cells the map holds in full lies there; one without them keeps its position,
+// unplaced, until the user switches it on.
+TEST_F(DataSets, ShowingAFieldPlacesItOnlyOnTheCellsTheMapHolds) {
+    for (bool laid : {true, false})
+        for (bool checkedBefore : {false, true}) {
+            SCOPED_TRACE(std::string(laid ? "cells laid" : "no cells") + ", box before " +
+                         (checkedBefore ? "on" : "off"));
+            config = zrf{};
+            storeField(0, 0, 0, 4, true);
+            config.storeRow[0][0] = 3;
+            config.storeColumn[0][0] = 5;
+            config.cellMap[0][0] = 9; // another field's cell
+            if (laid)
+                for (int k = 84; k < 88; ++k) config.cellMap[k][0] = 1;
+            for (int k = 0; k < CELL_COUNT; ++k) setCellField(Form1->cells[k], 0);
+            Form1->FlatCheckBox1->Checked = checkedBefore;
+            showStoredDataSet0();
+            EXPECT_TRUE(Form1->FlatCheckBox1->Checked.get());
+            EXPECT_EQ(config.fieldPlaced[0], laid ? 1 : 0);
+            EXPECT_EQ(cellsWithTag(1), laid ? range(84, 87) : std::vector<int>{});
+            EXPECT_EQ(cellsWithTag(9), range(0, 0));
+            EXPECT_EQ(config.fieldRow[0], 3);
+            EXPECT_EQ(config.fieldColumn[0], 5);
+        }
+    // The user switching it off and on lays it into the first free run.
+    Form1->FlatCheckBox1->userClick();
+    Form1->FlatCheckBox1->userClick();
     EXPECT_EQ(config.fieldPlaced[0], 1);
     EXPECT_EQ(cellsWithTag(1), range(1, 4));
     EXPECT_EQ(cellsWithColor(clRed), range(1, 4));

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace testsupport;
@@ -423,6 +424,136 @@ TEST_P(DeviceRoundTrip, SettingsWindowsAcceptedUnchangedChangeNothing) {
     EXPECT_EQ(sim().deviceImage(), device.image);
     EXPECT_EQ(withoutDate(sim().setupBlock()), withoutDate(device.setup));
 }
+
+// Devices that hold blocks the 16 x 40 screen cannot show: a block running past the last cell,
+// date or time in the last seven cells, a column or row 0, a first cell off the screen. Such a
+// block is neither laid nor placed by reading back, opening or switching data sets, whatever was
+// shown before; it keeps the device's position.
+const DeviceCase offScreenCases[] = {
+    {"FieldPastTheLastCellWithoutDataSets",
+     Variant::Pos,
+     false,
+     {0, 0, 0, 0},
+     std::string("rand\0", 5),
+     0,
+     true,
+     0,
+     5,
+     40,
+     16,
+     {{0, 0, 10, 0, 0, 0, 16, 35}}},
+    {"DateAndTimeInTheLastSevenCells",
+     Variant::Atm,
+     false,
+     {1, 0, 1, 0},
+     std::string("ende\0", 5),
+     1,
+     true,
+     34,
+     16,
+     38,
+     16,
+     {{0, 0, 5, 0, 0, 0, 2, 1}, {2, 1, 8, 0, 0, 1, 16, 34}}},
+    {"FirstCellOffTheScreen",
+     Variant::Pos,
+     false,
+     {1, 1, 0, 0},
+     std::string("aussen\0", 7),
+     2,
+     false,
+     0,
+     0,
+     0,
+     0,
+     {{0, 0, 4, 0, 0, 0, 17, 1},
+      {0, 1, 6, 0, 0, 1, 3, 41},
+      {1, 2, 3, 0, 0, 0, 0, 5},
+      {1, 3, 2, 0, 0, 0, 200, 200}}},
+    {"ColumnZero",
+     Variant::AtmExtended,
+     false,
+     {0, 1, 0, 0},
+     std::string("null\0", 5),
+     0,
+     true,
+     0,
+     9,
+     0,
+     3,
+     {{1, 0, 7, 0, 0, 0, 4, 0}, {1, 1, 3, 0, 0, 1, 0, 0}}},
+};
+
+class OffScreenBlocks : public DeviceSession, public ::testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(OffScreenBlocks, StayWhereTheDeviceHasThemThroughReadBackOpenAndSave) {
+    const DeviceCase& c = GetParam();
+    const DeviceMemories device = memoriesOf(c, 5);
+    auto offScreen = [](int row, int column, int length) {
+        return row < 1 || row > SCREEN_ROWS || column < 1 || column > SCREEN_COLUMNS ||
+               (row - 1) * SCREEN_COLUMNS + column - 1 + length > CELL_COUNT;
+    };
+    auto expectNotLaid = [&](const char* when) {
+        SCOPED_TRACE(when);
+        auto hasNoCells = [](int field) {
+            for (int d = 0; d < DATA_SET_COUNT; ++d)
+                for (int k = 0; k < CELL_COUNT; ++k)
+                    EXPECT_NE(config.cellMap[k][d], field + 1) << "data set " << d << ", cell " << k;
+        };
+        for (const Entry& e : c.entries) {
+            if (!offScreen(e.row, e.column, e.length)) continue;
+            SCOPED_TRACE("field " + std::to_string(e.field + 1));
+            hasNoCells(e.field);
+            EXPECT_EQ(config.storePlaced[e.field][e.dataSet], 0);
+            EXPECT_EQ(config.storeRow[e.field][e.dataSet], e.row);
+            EXPECT_EQ(config.storeColumn[e.field][e.dataSet], e.column);
+        }
+        // Date and time have their position in data set 0.
+        for (auto [field, row, column] : {std::tuple{DATE_FIELD, c.dateRow, c.dateColumn},
+                                          std::tuple{TIME_FIELD, c.timeRow, c.timeColumn}}) {
+            if (row < 1 || !offScreen(row, column, DATE_TIME_LENGTH)) continue;
+            SCOPED_TRACE(field == DATE_FIELD ? "date" : "time");
+            hasNoCells(field);
+            EXPECT_EQ(config.storePlaced[field][0], 0);
+            EXPECT_EQ(config.storeRow[field][0], row);
+            EXPECT_EQ(config.storeColumn[field][0], column);
+        }
+    };
+    openOtherConfiguration();
+    deviceHolds(device);
+    readBack();
+    saveAs("first");
+    expectNotLaid("read back after another configuration");
+    // The same device again, now over its own configuration.
+    readBack();
+    saveAs("second");
+    expectNotLaid("read back again");
+    // Each data set the user can reach shown once, then back to the first.
+    const int shown = Form1->currentDataSet();
+    for (int d = 0; d < DATA_SET_COUNT; ++d)
+        if (Form1->dataSetButtons[d]->Enabled) Form1->dataSetButtons[d]->userClick();
+    Form1->dataSetButtons[shown]->userClick();
+    saveAs("switched");
+    open("other.vkm");
+    open("first.vkm");
+    saveAs("opened");
+    expectNotLaid("opened after another configuration");
+
+    const std::vector<std::string> first = lines("first.vkm");
+    for (const char* name : {"second.vkm", "switched.vkm", "opened.vkm"}) {
+        SCOPED_TRACE(name);
+        const std::vector<std::string> other = lines(name);
+        ASSERT_EQ(first.size(), other.size());
+        for (std::size_t k = 1; k < first.size(); ++k) EXPECT_EQ(first[k], other[k]) << "line " << k + 1;
+    }
+
+    program();
+    EXPECT_EQ(sim().deviceImage(), device.image);
+    EXPECT_EQ(withoutDate(sim().setupBlock()), withName(withoutDate(device.setup), "first.vkm"));
+    EXPECT_TRUE(ProtocolSetup::messageTexts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, OffScreenBlocks, ::testing::ValuesIn(offScreenCases),
+                         [](const ::testing::TestParamInfo<DeviceCase>& info) { return info.param.name; });
 
 // The currency accepted in the ATM window is the configuration's own: a save after it holds it,
 // and the saved configuration opened after another one programs it, whatever transfer ran

@@ -73,7 +73,10 @@ TEST_F(ImageDecode, LoadsTheVariantIntoThePosDialogAndTheMenu) {
 // read-back takes the interface values as the device holds them (programming writes them back)
 // and the date and time positions inside their ranges (a position off the screen is none); the
 // bare image import takes every byte.
-TEST_F(ImageDecode, SetupValuesAreTakenOnlyInsideTheirRanges) {
+// An opened image takes a setup value only inside its range; a read-back takes the interface
+// values whatever they are and makes a date or time position off the screen none; a bare image
+// takes every byte.
+TEST_F(ImageDecode, EachDecoderTakesSetupValuesOutsideTheirRangesByItsOwnRule) {
     struct {
         int offset;
         std::int32_t* member;
@@ -128,9 +131,11 @@ TEST_F(ImageDecode, SetupValuesAreTakenOnlyInsideTheirRanges) {
     EXPECT_EQ(Form1->Label28->Caption.get(), "12");
 }
 
-// Every decoder gives each entry a state of its own: a type code the program does not define is
-// no field, whatever the field was before. The length is the entry's own in every case.
-TEST_F(ImageDecode, FieldEntriesGiveTypeStateAndPlace) {
+// Every decoder gives each entry a state of its own: a type code the program does not define,
+// and a type the field dialog does not know, is no field, whatever the field was before. The
+// length is the entry's own in every case. A bare image goes into the working view and leaves the
+// check boxes as they were.
+TEST_F(ImageDecode, EveryDecoderGivesAFieldEntryItsTypeStateAndPlace) {
     struct {
         int typeCode;
         std::int32_t varType, enabled;
@@ -141,31 +146,56 @@ TEST_F(ImageDecode, FieldEntriesGiveTypeStateAndPlace) {
         {158, 30, 0, false, true}, {255, -1, 0, false, false}, {0x20, -1, 0, false, true},
         {127, -1, 0, false, true}, {159, -1, 0, false, false}, {200, -1, 0, false, false},
     };
-    for (const auto& c : cases) {
-        // The field had type 3, enabled, before.
-        for (int d = 0; d < DATA_SET_COUNT; ++d) {
-            config.storeVarType[4][d] = 3;
-            config.storeEnabled[4][d] = 1;
+    enum { ConfigImage, ReadBack, BareImage };
+    for (int decoder : {ConfigImage, ReadBack, BareImage})
+        for (const auto& c : cases) {
+            SCOPED_TRACE("decoder " + std::to_string(decoder) + ", type code " + std::to_string(c.typeCode));
+            // The field had type 3, enabled and checked, before.
+            for (int d = 0; d < DATA_SET_COUNT; ++d) {
+                config.storeVarType[4][d] = 3;
+                config.storeEnabled[4][d] = 1;
+            }
+            config.fieldVarType[4] = 3;
+            config.fieldEnabled[4] = 1;
+            Form1->confButtons[4]->Enabled = true;
+            Form1->fieldCheckBoxes[4]->Enabled = true;
+            Form1->fieldCheckBoxes[4]->Checked = true;
+            // A bare image has only data set 0; the others show the first present one.
+            const int d = decoder == BareImage ? 0 : 2;
+            ImageBuilder image;
+            image.present({0, 0, 1});
+            image.entry(d, 4, 6, 2, 17, c.typeCode, 3, 9);
+            if (decoder == ConfigImage) {
+                loadAsConfigurationImage(image, inFolder(""));
+            } else if (decoder == ReadBack) {
+                image.toBuffers();
+                Form1->unpackDeviceImage();
+            } else {
+                image.write(folder / "bare.bin");
+                importBin(inFolder("bare.bin"));
+            }
+            if (decoder != BareImage) {
+                EXPECT_EQ(Form1->SpeedButton1->Tag, 2);
+                EXPECT_EQ(config.storeVarType[4][d], c.varType);
+                EXPECT_EQ(config.storeEnabled[4][d], c.enabled);
+                EXPECT_EQ(config.storeLength[4][d], 6);
+                EXPECT_EQ(config.storeConversion[4][d], c.taken ? 2 : -1);
+                EXPECT_EQ(config.storeOffset[4][d], c.taken ? 17 : 0);
+                EXPECT_EQ(config.storeRow[4][d], c.taken ? 3 : 0);
+                EXPECT_EQ(config.storeColumn[4][d], c.taken ? 9 : 0);
+            }
+            EXPECT_EQ(config.fieldVarType[4], c.varType);
+            EXPECT_EQ(config.fieldEnabled[4], c.enabled);
+            EXPECT_EQ(config.fieldLength[4], 6);
+            EXPECT_EQ(config.fieldConversion[4], c.taken ? 2 : -1);
+            EXPECT_EQ(config.fieldOffset[4], c.taken ? 17 : 0);
+            EXPECT_EQ(config.fieldRow[4], c.taken ? 3 : 0);
+            EXPECT_EQ(config.fieldColumn[4], c.taken ? 9 : 0);
+            EXPECT_EQ(Form1->confButtons[4]->Enabled.get(), c.defined);
+            EXPECT_EQ(Form1->fieldCheckBoxes[4]->Enabled.get(), c.defined);
+            EXPECT_EQ(Form1->fieldCheckBoxes[4]->Checked.get(),
+                      decoder == BareImage || (c.defined && c.enabled == 1));
         }
-        Form1->confButtons[4]->Enabled = true;
-        Form1->fieldCheckBoxes[4]->Enabled = true;
-        ImageBuilder image;
-        image.present({0, 0, 1});
-        image.entry(2, 4, 6, 2, 17, c.typeCode, 3, 9);
-        loadAsConfigurationImage(image, inFolder(""));
-        EXPECT_EQ(Form1->SpeedButton1->Tag, 2);
-        EXPECT_EQ(config.storeVarType[4][2], c.varType) << c.typeCode;
-        EXPECT_EQ(config.storeEnabled[4][2], c.enabled) << c.typeCode;
-        EXPECT_EQ(config.fieldVarType[4], c.varType) << c.typeCode;
-        EXPECT_EQ(config.storeLength[4][2], 6) << c.typeCode;
-        EXPECT_EQ(config.storeConversion[4][2], c.taken ? 2 : -1) << c.typeCode;
-        EXPECT_EQ(config.storeOffset[4][2], c.taken ? 17 : 0) << c.typeCode;
-        EXPECT_EQ(config.storeRow[4][2], c.taken ? 3 : 0) << c.typeCode;
-        EXPECT_EQ(config.storeColumn[4][2], c.taken ? 9 : 0) << c.typeCode;
-        EXPECT_EQ(Form1->confButtons[4]->Enabled.get(), c.defined) << c.typeCode;
-        EXPECT_EQ(Form1->fieldCheckBoxes[4]->Enabled.get(), c.defined) << c.typeCode;
-        EXPECT_EQ(Form1->fieldCheckBoxes[4]->Checked.get(), c.defined && c.enabled == 1) << c.typeCode;
-    }
 }
 
 // Without a present data set, data set 0 is shown from the image, never the fields shown before.

@@ -94,6 +94,8 @@ void TForm1::createFieldRows(const ControlBuilder& b) {
         *labels[i] = inBox.label("Label" + number, i < 9 ? " " + number : number, left, top + 4);
         *conf[i] = inBox.add<TSpeedButton>("CONF" + number, "...", left + 20, top, 24, 24);
         *boxes[i] = inBox.add<TFlatCheckBox>("FlatCheckBox" + number, left + 48, top + 2, 92, 20);
+        // Down the first column, then the second, as the fields are numbered.
+        (*boxes[i])->TabOrder = i;
         (*conf[i])->OnClick = handler(this, &TForm1::CONF1Click);
         (*boxes[i])->OnClick = handler(this, &TForm1::FlatCheckBox1Click);
     }

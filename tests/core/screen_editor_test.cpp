@@ -60,6 +60,15 @@ TEST_F(ScreenEditor, FormCreateBuildsTheCellsAndTheControlArrays) {
     EXPECT_STREQ(startDirectory, currentDirectory().c_str());
 }
 
+// The field boxes stand in two numbered columns: Tab goes down the first, then the second.
+TEST_F(ScreenEditor, TabVisitsTheFieldBoxesInTheirNumbersOrder) {
+    std::vector<TWinControl*> boxes;
+    for (TWinControl* c : Form1->GroupBox2->tabOrdered())
+        if (dynamic_cast<TFlatCheckBox*>(c)) boxes.push_back(c);
+    EXPECT_EQ(boxes,
+              std::vector<TWinControl*>(Form1->fieldCheckBoxes, Form1->fieldCheckBoxes + DATA_FIELD_COUNT));
+}
+
 // A screen with the cursor on `cursor`, field 3 (enabled) on cells 20..24 and a cell of the
 // switched-off field 4 on cell 7.
 struct KeyCase {

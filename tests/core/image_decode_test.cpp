@@ -11,7 +11,14 @@
 namespace {
 
 using namespace testsupport;
-using ImageDecode = FilesTest;
+// The three ways an image reaches the model: the image file a configuration names, the end of a
+// read-back, and a bare image file.
+enum Decoder { ConfigImage, ReadBack, BareImage };
+
+class ImageDecode : public FilesTest {
+protected:
+    void decodeWith(Decoder decoder, const ImageBuilder& image);
+};
 
 // Loads `image` as the image file of a configuration in `folder`.
 void loadAsConfigurationImage(const ImageBuilder& image, const String& folder) {
@@ -19,6 +26,18 @@ void loadAsConfigurationImage(const ImageBuilder& image, const String& folder) {
     chosenDirectory = folder;
     config.imageFileName = "dev.bin";
     Form1->loadImageFile();
+}
+
+void ImageDecode::decodeWith(Decoder decoder, const ImageBuilder& image) {
+    if (decoder == ConfigImage) {
+        loadAsConfigurationImage(image, inFolder(""));
+    } else if (decoder == ReadBack) {
+        image.toBuffers();
+        Form1->unpackDeviceImage();
+    } else {
+        image.write(folder / "bare.bin");
+        importBin(inFolder("bare.bin"));
+    }
 }
 
 TEST_F(ImageDecode, LoadsTheVariantIntoThePosDialogAndTheMenu) {
@@ -94,8 +113,7 @@ TEST_F(ImageDecode, EachDecoderTakesSetupValuesOutsideTheirRangesByItsOwnRule) {
         {SETUP_HOLD_TIME_DATA, &config.holdTimeData, 255, -1, false},
         {SETUP_HOLD_TIME_RELAY, &config.holdTimeRelay, 0, -1, false},
     };
-    enum { ConfigImage, ReadBack, BareImage };
-    for (int decoder : {ConfigImage, ReadBack, BareImage})
+    for (Decoder decoder : {ConfigImage, ReadBack, BareImage})
         for (const auto& c : cases)
             for (int value : {c.inside, c.outside}) {
                 if (value < 0) continue;
@@ -106,15 +124,7 @@ TEST_F(ImageDecode, EachDecoderTakesSetupValuesOutsideTheirRangesByItsOwnRule) {
                 if (c.offset == SETUP_DATE_COLUMN || c.offset == SETUP_TIME_COLUMN)
                     image.setup(c.offset + 1) = 1;
                 *c.member = 7;
-                if (decoder == ConfigImage) {
-                    loadAsConfigurationImage(image, inFolder(""));
-                } else if (decoder == ReadBack) {
-                    image.toBuffers();
-                    Form1->unpackDeviceImage();
-                } else {
-                    image.write(folder / "bare.bin");
-                    importBin(inFolder("bare.bin"));
-                }
+                decodeWith(decoder, image);
                 const bool taken =
                     value == c.inside || decoder == BareImage || (decoder == ReadBack && !c.position);
                 // A read-back's position off the screen is none; the others keep the member.
@@ -146,8 +156,7 @@ TEST_F(ImageDecode, EveryDecoderGivesAFieldEntryItsTypeStateAndPlace) {
         {158, 30, 0, false, true}, {255, -1, 0, false, false}, {0x20, -1, 0, false, true},
         {127, -1, 0, false, true}, {159, -1, 0, false, false}, {200, -1, 0, false, false},
     };
-    enum { ConfigImage, ReadBack, BareImage };
-    for (int decoder : {ConfigImage, ReadBack, BareImage})
+    for (Decoder decoder : {ConfigImage, ReadBack, BareImage})
         for (const auto& c : cases) {
             SCOPED_TRACE("decoder " + std::to_string(decoder) + ", type code " + std::to_string(c.typeCode));
             // The field had type 3, enabled and checked, before.
@@ -165,15 +174,7 @@ TEST_F(ImageDecode, EveryDecoderGivesAFieldEntryItsTypeStateAndPlace) {
             ImageBuilder image;
             image.present({0, 0, 1});
             image.entry(d, 4, 6, 2, 17, c.typeCode, 3, 9);
-            if (decoder == ConfigImage) {
-                loadAsConfigurationImage(image, inFolder(""));
-            } else if (decoder == ReadBack) {
-                image.toBuffers();
-                Form1->unpackDeviceImage();
-            } else {
-                image.write(folder / "bare.bin");
-                importBin(inFolder("bare.bin"));
-            }
+            decodeWith(decoder, image);
             if (decoder != BareImage) {
                 EXPECT_EQ(Form1->SpeedButton1->Tag, 2);
                 EXPECT_EQ(config.storeVarType[4][d], c.varType);

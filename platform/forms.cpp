@@ -120,10 +120,21 @@ bool isShownForm(QWidget* window) {
     return form && form->widget() == window && window->isVisible();
 }
 
-// Our window that has the keyboard or was last given it. The toolkit's active window cannot tell:
-// it is none from the moment a dialog hides until the X server's focus event for the next window
-// comes in.
+// Our window that has the keyboard or was last given it; none once the keyboard went to another
+// program. The toolkit's active window cannot tell: it is none from the moment a dialog hides
+// until the X server's focus event for the next window comes in.
 QPointer<QWidget> keyboardWindow;
+
+// The record follows the X server's focus too (a click into a window under a window manager, a
+// switch to another program); our own dialogs in between leave it as it is.
+void followKeyboardFocus(QWindow* focused) {
+    if (!focused) {
+        keyboardWindow = nullptr;
+        return;
+    }
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->windowHandle() == focused && isShownForm(window)) keyboardWindow = window;
+}
 
 QMenuBar* menuBarOf(const TForm* form) {
     return form->widget() ? form->widget()->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)
@@ -327,6 +338,7 @@ QWidget* TForm::createWidget(QWidget*) {
     layout->setSizeConstraint(QLayout::SetFixedSize);
     if (!qApp->property("vkmDialogKeys").isValid()) {
         qApp->installEventFilter(DialogKeys::instance());
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, followKeyboardFocus);
         qApp->setProperty("vkmDialogKeys", true);
     }
     if (Menu) {

@@ -724,4 +724,23 @@ TEST_F(KeyboardRules, TheKeyboardComesBackAfterABoxThatFollowsADialogOrATransfer
     }
 }
 
+// A window of ours that the X server gave the keyboard to (as a window manager does on a click)
+// gets it back after a message box, not the window the program showed last.
+TEST_F(KeyboardRules, ABoxGivesTheKeyboardBackToTheWindowThatHadIt) {
+    focusTheScreen();
+    ASSERT_TRUE(xserver::pointerTo(QPoint(1590, 1190)));
+    Form6->Show();
+    ASSERT_TRUE(xserver::waitUntilActive(Form6->widget()));
+    ASSERT_TRUE(xserver::xdotool({"windowfocus", "--sync", std::to_string(Form1->widget()->winId())}));
+    ASSERT_TRUE(xserver::waitUntilActive(Form1->widget()));
+    {
+        RealDialogs real;
+        Answers answers({{"box", isBoxSaying("Hinweis"), "", {"Escape"}}});
+        ShowMessage("Hinweis");
+        EXPECT_TRUE(pumpUntil([&] { return answers.done(); }, 5000));
+    }
+    EXPECT_TRUE(altDOpensTheFileMenu()) << "focus: " << focusName();
+    Form6->Close();
+}
+
 } // namespace

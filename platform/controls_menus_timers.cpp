@@ -200,7 +200,7 @@ bool TOpenDialog::Execute() {
             header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
     // The window that has the keyboard gets it back, as after a message box.
-    QPointer<QWidget> owner = QApplication::activeWindow();
+    QPointer<QWidget> owner = TForm::keyboardOwner();
     const int result = dialog.exec();
     TForm::giveKeyboardBack(owner);
     if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;

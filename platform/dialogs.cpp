@@ -5,7 +5,6 @@
 #include "platform/qt_glue.h"
 #include "platform/testing.h"
 
-#include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -94,7 +93,7 @@ static int showMessageBox(const String& caption, const String& message, TMsgDlgT
         pressed.emplace_back(button, resultOf(TMsgDlgBtn(b)));
         if (pressed.size() == 1) box.setDefaultButton(button);
     }
-    QPointer<QWidget> owner = QApplication::activeWindow();
+    QPointer<QWidget> owner = TForm::keyboardOwner();
     box.exec();
     TForm::giveKeyboardBack(owner);
     for (auto& [button, result] : pressed)

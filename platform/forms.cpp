@@ -115,6 +115,27 @@ bool arrowInRadioGroup(TWinControl* control, QWidget* focus, bool forward) {
     return false;
 }
 
+bool isShownForm(QWidget* window) {
+    auto* form = window ? dynamic_cast<TForm*>(controlOf(window)) : nullptr;
+    return form && form->widget() == window && window->isVisible();
+}
+
+// Our window that has the keyboard or was last given it; none once the keyboard went to another
+// program. The toolkit's active window cannot tell: it is none from the moment a dialog hides
+// until the X server's focus event for the next window comes in.
+QPointer<QWidget> keyboardWindow;
+
+// The record follows the X server's focus too (a click into a window under a window manager, a
+// switch to another program); our own dialogs in between leave it as it is.
+void followKeyboardFocus(QWindow* focused) {
+    if (!focused) {
+        keyboardWindow = nullptr;
+        return;
+    }
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->windowHandle() == focused && isShownForm(window)) keyboardWindow = window;
+}
+
 QMenuBar* menuBarOf(const TForm* form) {
     return form->widget() ? form->widget()->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)
                           : nullptr;
@@ -317,6 +338,7 @@ QWidget* TForm::createWidget(QWidget*) {
     layout->setSizeConstraint(QLayout::SetFixedSize);
     if (!qApp->property("vkmDialogKeys").isValid()) {
         qApp->installEventFilter(DialogKeys::instance());
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, followKeyboardFocus);
         qApp->setProperty("vkmDialogKeys", true);
     }
     if (Menu) {
@@ -390,6 +412,7 @@ void TForm::showWidget(bool modal) {
     widget_->show();
     widget_->raise();
     widget_->activateWindow();
+    keyboardWindow = widget_;
     if (ActiveControl && ActiveControl->widget()) ActiveControl->widget()->setFocus();
 }
 
@@ -402,24 +425,20 @@ void TForm::Show() {
 
 void TForm::Hide() {
     if (!Visible) return;
-    const bool hadKeyboard = widget_ && QApplication::activeWindow() == widget_;
+    const bool hadKeyboard = widget_ && keyboardWindow == widget_;
     Visible = false;
     if (widget_) widget_->hide();
     if (OnHide) OnHide(this);
-    // A window that had the keyboard hands it on, as the form toolkit's windows do: to the modal
-    // window that is up, else to the main window, at its active control. Without a window manager
-    // nobody else would, and keys would go nowhere. A window that OnHide brought up keeps it.
-    QWidget* active = QApplication::activeWindow();
-    if (!hadKeyboard || (active && active->isVisible())) return;
-    QWidget* heir = QApplication::activeModalWidget();
-    if (!heir && Application && Application->MainForm && Application->MainForm != this)
-        heir = Application->MainForm->widget();
-    giveKeyboardBack(heir);
+    // A window that had the keyboard (or was just given it) hands it on, as the form toolkit's
+    // windows do: to the modal window that is up, else to the main window, at its active control.
+    // Without a window manager nobody else would, and keys would go nowhere. A window that OnHide
+    // brought up keeps it.
+    if (hadKeyboard && !isShownForm(keyboardWindow)) giveKeyboardBack(keyboardOwner());
 }
 
 int TForm::ShowModal() {
     // The window that has the keyboard gets it back when this one closes, at its control.
-    QPointer<QWidget> ownerWindow = QApplication::activeWindow();
+    QPointer<QWidget> ownerWindow = keyboardOwner();
     ModalResult.setQuietly(mrNone);
     Visible = true;
     showWidget(true);
@@ -465,10 +484,17 @@ int TForm::ShowModal() {
     return ModalResult;
 }
 
+QWidget* TForm::keyboardOwner() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (isShownForm(keyboardWindow)) return keyboardWindow;
+    return Application && Application->MainForm ? Application->MainForm->widget() : nullptr;
+}
+
 void TForm::giveKeyboardBack(QWidget* window) {
     if (!window || !window->isVisible()) return;
     auto* owner = dynamic_cast<TForm*>(controlOf(window));
     if (!owner || owner->widget() != window) return;
+    keyboardWindow = window;
     window->activateWindow();
     // Focus events of a menu pop-up that arrive late, during the modal run, can leave the toolkit
     // taking the hidden pop-up for the active window. When the X server kept the keyboard with

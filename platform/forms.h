@@ -53,6 +53,10 @@ public:
     bool dialogKey(TWinControl* from, unsigned short key);
     // The focus back to ActiveControl, or to the window itself when it has none (never the menu bar).
     void restoreFocus();
+    // The window that gets the keyboard back once a window that takes it (a message box, a file
+    // dialog, a modal window) closes: the modal window that is up, else ours that has the keyboard
+    // or was last given it, else the main window. Taken before the window that takes it shows.
+    static QWidget* keyboardOwner();
     // After a modal window closed, or a window that had the keyboard was hidden: the window that
     // had the keyboard before gets it back, at its active control.
     static void giveKeyboardBack(QWidget* window);

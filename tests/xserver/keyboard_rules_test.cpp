@@ -13,16 +13,24 @@
 #include "dialogs/pos_extd.h"
 #include "dialogs/progress.h"
 #include "platform/dialogs.h"
+#include "platform/qt_glue.h"
 #include "platform/sysutils.h"
 #include "platform/testing.h"
 #include "serial/SerAddons.h"
+#include "tests/support/device_simulator.h"
+#include "tests/support/serial_port_folder.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTimer>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -84,6 +92,16 @@ struct KeyboardRules : xserver::ProgramOnScreen {
         DialogRecorder::instance().answerNextFileDialog(platform::ansiPath(path.string()));
         Form1->Speichernunter1->Click();
         return path.replace_extension(".vkm");
+    }
+
+    // Alt+D opens the file menu (which Escape closes again): the main window has the keyboard.
+    bool altDOpensTheFileMenu() {
+        QMenu* fileMenu = menuBar()->actions().value(0)->menu();
+        if (!keys({"alt+d"})) return false;
+        if (!pumpUntil([&] { return QApplication::activePopupWidget() == fileMenu; }, 3000)) return false;
+        EXPECT_TRUE(keys({"Escape", "Escape"}) &&
+                    pumpUntil([] { return !QApplication::activePopupWidget(); }, 3000));
+        return true;
     }
 
     // The cursor into the first cell, as a click on it does: the key edit has the focus.
@@ -488,6 +506,12 @@ TEST_F(KeyboardRules, TheKeyboardComesBackWhenAHiddenPopupCountsAsActive) {
     EXPECT_EQ(Form1->cells[0]->Caption.get(), "z");
 }
 
+// The keyboard to the root window, as a switch to another program leaves it: none of ours has it.
+bool keyboardToAnotherProgram() {
+    return xserver::xdotool({"search", "--maxdepth", "0", "--name", "", "windowfocus", "--sync"}) &&
+           pumpUntil([] { return !QApplication::activeWindow(); }, 3000);
+}
+
 // A window shown beside the main window that takes the keyboard (the progress window of a
 // transfer) gives it back when it closes, also where no window manager hands the focus on (the
 // pointer is outside every window): a key typed next reaches the screen.
@@ -554,6 +578,169 @@ TEST_F(KeyboardRules, AClosedDialogGivesTheFocusBack) {
         c.openAndCloseByReturn();
         EXPECT_TRUE(focusReaches(Form1->RadioButton1)) << focusName();
     }
+}
+
+// Answers the windows that come up one after another (file dialogs, message boxes, modal
+// windows) with real keys, each once the X server has given it the keyboard, in order. A window
+// left unanswered for 15 s is closed, so that a failing test ends.
+class Answers {
+public:
+    struct Answer {
+        const char* window;
+        std::function<bool(QWidget*)> is;
+        std::string typed; // typed before the keys
+        std::vector<std::string> keys;
+    };
+
+    explicit Answers(std::vector<Answer> answers) : left_(answers.begin(), answers.end()) {
+        clock_.start();
+        timer_.callOnTimeout([this] { answerIfUp(); });
+        timer_.start(50);
+    }
+    bool done() const { return left_.empty() && (!last_ || !last_->isVisible()); }
+
+private:
+    void answerIfUp() {
+        QWidget* up = QApplication::activeModalWidget();
+        if (up && up != last_ && clock_.elapsed() > 15000) {
+            ADD_FAILURE() << "not answered: " << (left_.empty() ? "a window too many" : left_.front().window);
+            left_.clear();
+            if (auto* dialog = qobject_cast<QDialog*>(up)) dialog->reject();
+            if (auto* form = dynamic_cast<TForm*>(platform::controlOf(up))) form->ModalResult = mrCancel;
+            return;
+        }
+        if (left_.empty() || !up || up == last_ || !up->isActiveWindow() || !left_.front().is(up)) return;
+        last_ = up;
+        const Answer answer = left_.front();
+        left_.pop_front();
+        const bool typed = answer.typed.empty() || xserver::xdotool({"type", "--delay", "40", answer.typed});
+        EXPECT_TRUE(typed && keys(answer.keys)) << answer.window;
+    }
+
+    std::deque<Answer> left_;
+    QPointer<QWidget> last_;
+    QElapsedTimer clock_;
+    QTimer timer_;
+};
+
+bool isFileDialog(QWidget* w) {
+    return qobject_cast<QFileDialog*>(w) != nullptr;
+}
+std::function<bool(QWidget*)> isBoxSaying(const std::string& text) {
+    return [text](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        return box && box->text().toStdString().find(text) != std::string::npos;
+    };
+}
+
+// Real message boxes and file dialogs while it lives.
+struct RealDialogs {
+    RealDialogs() { DialogRecorder::instance().uninstall(); }
+    ~RealDialogs() { DialogRecorder::instance().install(); }
+};
+
+// A message box that follows a file dialog or ends a transfer gives the keyboard back when a key
+// closes it, also where no window manager hands it on (the pointer is outside every window) and
+// where the keyboard was in another program when the box came: Alt+D opens the file menu next.
+// A file dialog or modal window that comes right after a box closed gives it back too.
+TEST_F(KeyboardRules, TheKeyboardComesBackAfterABoxThatFollowsADialogOrATransfer) {
+    using testsupport::Fault;
+    using testsupport::Operation;
+    using testsupport::Trigger;
+    mainMessages[TXT_TIMEOUT] = "Zeitüberschreitung: die ZV antwortet nicht !"_cp;
+    mainMessages[TXT_PROGRAM_REJECTED] = "abgelehnt";
+    std::ofstream("leer.vkm").close();
+    testsupport::PortFolder ports;
+    auto device = testsupport::DeviceSimulator::startPty();
+    ports.link(1, device->slavePath());
+    ports.rescan();
+    Form1->Serial1->COMPort = 1;
+    ASSERT_EQ(Form1->Serial1->COMPort.get(), 1);
+    device->addFault(Fault::silence(Trigger::onEvery(Operation::ReadProm)));
+    device->addFault(Fault::reject(Trigger::on(Operation::ProgramProm, -1)));
+
+    struct Case {
+        const char* what;
+        std::function<void()> start;
+        std::vector<Answers::Answer> answers;
+    } cases[] = {
+        {"\"Öffnen...\" of an empty file",
+         [] {
+             EXPECT_TRUE(keys({"alt+d", "Return"}));
+         },
+         {{"file dialog", isFileDialog, "leer.vkm", {"Return"}},
+          {"box", isBoxSaying("ist leer"), "", {"Escape"}}}},
+        {"\"Speichern unter...\" into a folder nobody may write",
+         [] {
+             EXPECT_TRUE(keys({"alt+d", "u"}));
+         },
+         {{"file dialog", isFileDialog, "/proc/plan", {"Return"}},
+          {"box", isBoxSaying("nicht gespeichert"), "", {"Return"}}}},
+        {"read-back from a silent device",
+         [] { Form1->Einlesen1->Click(); },
+         {{"time-out box", isBoxSaying("antwortet nicht"), "", {"Escape"}}}},
+        {"read-back from a silent device while the keyboard is in another program",
+         [] {
+             Form1->Einlesen1->Click();
+             EXPECT_TRUE(xserver::waitUntilActive(Form6->widget()));
+             EXPECT_TRUE(keyboardToAnotherProgram());
+         },
+         {{"time-out box", isBoxSaying("antwortet nicht"), "", {"Escape"}}}},
+        {"programming that the device rejects",
+         [] {
+             imageLoaded = 1;
+             Form1->tt1->Click();
+         },
+         {{"box", isBoxSaying("abgelehnt"), "", {"Return"}}}},
+        // Each of these takes the window to give the keyboard back to right after the box closed.
+        {"a file dialog right after a box",
+         [] {
+             ShowMessage("Hinweis");
+             (void)Form1->OpenDialog1->Execute();
+         },
+         {{"box", isBoxSaying("Hinweis"), "", {"Return"}}, {"file dialog", isFileDialog, "", {"Escape"}}}},
+        {"a modal window right after a box",
+         [] {
+             ShowMessage("Hinweis");
+             Form1->Einstellungen1->Click();
+         },
+         {{"box", isBoxSaying("Hinweis"), "", {"Return"}},
+          {"port settings", [](QWidget* w) { return w == FormCOMSetup->widget(); }, "", {"Escape"}}}},
+    };
+
+    RealDialogs real;
+    focusTheScreen();
+    ASSERT_TRUE(xserver::pointerTo(QPoint(1590, 1190)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Answers answers(c.answers);
+        c.start();
+        EXPECT_TRUE(pumpUntil([&] { return answers.done() && !QApplication::activeModalWidget(); }, 20000));
+        ASSERT_TRUE(pumpUntil([] { return !Form6->Visible.get() && !Form1->Timer1->Enabled.get(); }, 5000));
+        const bool reached = altDOpensTheFileMenu();
+        EXPECT_TRUE(reached) << "focus: " << focusName();
+        if (!reached) TForm::giveKeyboardBack(Form1->widget()); // on to the next case
+        ASSERT_TRUE(xserver::waitUntilActive(Form1->widget()));
+    }
+}
+
+// A window of ours that the X server gave the keyboard to (as a window manager does on a click)
+// gets it back after a message box, not the window the program showed last.
+TEST_F(KeyboardRules, ABoxGivesTheKeyboardBackToTheWindowThatHadIt) {
+    focusTheScreen();
+    ASSERT_TRUE(xserver::pointerTo(QPoint(1590, 1190)));
+    Form6->Show();
+    ASSERT_TRUE(xserver::waitUntilActive(Form6->widget()));
+    ASSERT_TRUE(xserver::xdotool({"windowfocus", "--sync", std::to_string(Form1->widget()->winId())}));
+    ASSERT_TRUE(xserver::waitUntilActive(Form1->widget()));
+    {
+        RealDialogs real;
+        Answers answers({{"box", isBoxSaying("Hinweis"), "", {"Escape"}}});
+        ShowMessage("Hinweis");
+        EXPECT_TRUE(pumpUntil([&] { return answers.done(); }, 5000));
+    }
+    EXPECT_TRUE(altDOpensTheFileMenu()) << "focus: " << focusName();
+    Form6->Close();
 }
 
 } // namespace

@@ -670,11 +670,13 @@ TEST_F(KeyboardRules, TheKeyboardComesBackAfterABoxThatFollowsADialogOrATransfer
          },
          {{"file dialog", isFileDialog, "leer.vkm", {"Return"}},
           {"box", isBoxSaying("ist leer"), "", {"Escape"}}}},
+        // sysfs takes no new file, not even from root; its top holds folders only. (In /proc the
+        // file dialog, reading the start of each listed file for its type, can wait for ever.)
         {"\"Speichern unter...\" into a folder nobody may write",
          [] {
              EXPECT_TRUE(keys({"alt+d", "u"}));
          },
-         {{"file dialog", isFileDialog, "/proc/plan", {"Return"}},
+         {{"file dialog", isFileDialog, "/sys/plan", {"Return"}},
           {"box", isBoxSaying("nicht gespeichert"), "", {"Return"}}}},
         {"read-back from a silent device",
          [] { Form1->Einlesen1->Click(); },

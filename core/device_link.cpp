@@ -28,10 +28,6 @@ void processMessagesFor(int ms) {
     } while (GetTickCount() - start <= std::uint32_t(ms));
 }
 
-void putBackCurrencyCode() {
-    if (atmVariant == 1) std::memcpy(deviceImage + IMG_CURRENCY_CODE, currencyCodeLoaded, 3);
-}
-
 } // namespace
 
 void TForm1::createSerialLink() {
@@ -178,7 +174,6 @@ void TForm1::programStep(DeviceLink link, const std::uint8_t* reply, int count) 
         Serial1->Active = false;
         setBlockIndex(0);
         setEepromCommandSent(false);
-        putBackCurrencyCode();
         ShowMessage(mainMessages[TXT_PROGRAM_REJECTED]);
         return;
     }
@@ -212,7 +207,6 @@ void TForm1::programStep(DeviceLink link, const std::uint8_t* reply, int count) 
         processMessagesFor(transferEndWaitMs);
         Serial1->Active = false;
         deviceJob = JOB_IDLE;
-        putBackCurrencyCode();
         setBlockIndex(0);
         setEepromCommandSent(false);
     }

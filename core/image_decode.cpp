@@ -183,7 +183,6 @@ void TForm1::decodeVariant() {
         Form9->FlatEdit3->MaxLength = 3;
         std::copy_n(deviceImage + IMG_ATM_POSITIONS, 4, atmPositions);
         std::copy_n(deviceImage + IMG_CURRENCY_CODE, 3, currencyCode);
-        std::copy_n(deviceImage + IMG_CURRENCY_CODE, 3, currencyCodeLoaded);
         atmVariant = 1;
     } else {
         Form9->FlatEdit3->MaxLength = 2;

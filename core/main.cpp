@@ -19,7 +19,6 @@ std::int32_t autoLoadPending = 0;
 std::int32_t deviceJob = 0;
 std::int32_t atmVariant = 0;
 char currencyCode[3] = {'E', 'U', 'R'};
-char currencyCodeLoaded[3] = {'E', 'U', 'R'};
 std::uint8_t atmPositions[4] = {30, 30, 30, 30};
 std::uint8_t deviceImage[16400] = {};
 std::uint8_t firmwareImage[32768] = {};

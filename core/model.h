@@ -99,10 +99,9 @@ extern String configName;
 extern std::int32_t autoLoadPending;
 extern std::int32_t deviceJob;
 extern std::int32_t atmVariant;
-// The ATM currency code, and the configuration's own: as loaded or read back, or as accepted in
-// the POS window. The image holds the configuration's code outside a transfer.
+// The ATM currency code of the configuration: as loaded or read back, or as accepted in the POS
+// window. The image holds the same code, so a save keeps it.
 extern char currencyCode[3];
-extern char currencyCodeLoaded[3];
 extern std::uint8_t atmPositions[4];
 
 constexpr int DEVICE_IMAGE_SIZE = 16384;

@@ -36,9 +36,8 @@ void takeOverAtmSettings() {
     // Characters beyond the typed ones keep their old values.
     const String text = Form9->FlatEdit3->Text;
     for (std::size_t i = 0; i < text.size() && i < sizeof currencyCode; ++i) currencyCode[i] = text[i];
-    // The accepted code is the configuration's own from now on: the image holds it for the next
-    // save, and the end of a transfer puts it back there, not the code loaded before.
-    std::memcpy(currencyCodeLoaded, currencyCode, sizeof currencyCode);
+    // The accepted code is the configuration's own from now on: the image holds it, so that a
+    // save keeps it, as it keeps the positions.
     std::memcpy(deviceImage + IMG_CURRENCY_CODE, currencyCode, sizeof currencyCode);
     std::memcpy(deviceImage + IMG_ATM_POSITIONS, atmPositions, sizeof atmPositions);
 }

@@ -67,7 +67,6 @@ TEST_F(ImageDecode, LoadsTheVariantIntoThePosDialogAndTheMenu) {
             std::copy_n("CHF", 3, &image.image(IMG_CURRENCY_CODE));
             std::memset(atmPositions, 30, 4);
             std::memcpy(currencyCode, "EUR", 3);
-            std::memcpy(currencyCodeLoaded, "EUR", 3);
             if (readBack) {
                 image.toBuffers();
                 Form1->unpackDeviceImage();
@@ -83,7 +82,6 @@ TEST_F(ImageDecode, LoadsTheVariantIntoThePosDialogAndTheMenu) {
             EXPECT_EQ(Form9->Label1->Caption.get(), c.label);
             EXPECT_EQ(Form9->FlatEdit3->MaxLength.get(), c.maxLength);
             EXPECT_EQ(std::string(currencyCode, 3), c.atm ? "CHF" : "EUR");
-            EXPECT_EQ(std::string(currencyCodeLoaded, 3), c.atm ? "CHF" : "EUR");
             EXPECT_EQ(atmPositions[2], c.atm ? 200 : 30);
         }
 }

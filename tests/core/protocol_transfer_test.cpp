@@ -441,9 +441,10 @@ TEST_F(ProtocolTransfer, ProgrammingFailures) {
         setup.reset();
         setup = std::make_unique<ProtocolSetup>();
         ProtocolSetup::loadPatternImage();
+        // The configuration's currency, accepted in the ATM window over the image's own.
         atmVariant = 1;
+        std::memcpy(deviceImage + IMG_CURRENCY_CODE, "CHF", 3);
         std::memcpy(currencyCode, "USD", 3);
-        std::memcpy(currencyCodeLoaded, "CHF", 3);
         sim().addFault(c.fault);
         Form1->tt1->Click();
         ASSERT_TRUE(
@@ -457,11 +458,11 @@ TEST_F(ProtocolTransfer, ProgrammingFailures) {
         EXPECT_EQ(Form1->Timer1->Tag, 0);
         if (c.messages[0] == "main 8") {
             EXPECT_EQ(Form1->Serial1->Tag, 0);
-            EXPECT_EQ(std::string(reinterpret_cast<char*>(deviceImage) + IMG_CURRENCY_CODE, 3), "CHF");
         }
+        // The image keeps the code programming sent: no earlier one comes back.
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(deviceImage) + IMG_CURRENCY_CODE, 3), "USD");
     }
     std::memcpy(currencyCode, "EUR", 3);
-    std::memcpy(currencyCodeLoaded, "EUR", 3);
 }
 
 // A read-back that fails leaves the image, the setup block and imageLoaded as they were; a block

@@ -112,7 +112,6 @@ void resetMainGlobals() {
     autoLoadPending = 0;
     atmVariant = 0;
     std::memcpy(currencyCode, "EUR", 3);
-    std::memcpy(currencyCodeLoaded, "EUR", 3);
     std::memset(atmPositions, 30, sizeof atmPositions);
     std::memset(deviceImage, 0, sizeof deviceImage);
     std::memset(setupBlock, 0, sizeof setupBlock);

@@ -554,8 +554,10 @@ void DeviceSimulator::linkClosedByPeer(const char* why) {
         connFd_ = -1;
     }
     linkUp_ = false;
-    note(EventKind::LinkClosed, {}, why);
+    // The session's end is noted before the link's, so that whoever sees the link closed finds
+    // the aborted operation in the record too.
     resetSession(why);
+    note(EventKind::LinkClosed, {}, why);
 }
 
 void DeviceSimulator::closeLink(bool abortive, const char* why) {

@@ -233,9 +233,12 @@ TEST(SerialDevice, ReadWithoutWaitTakesOnlyWhatIsThere) {
     char buffer[8];
     EXPECT_EQ(p.device->read(buffer, sizeof buffer, false), 0);
     p.pty.send("xyz");
-    std::this_thread::sleep_for(20ms);
+    // The pty hands the bytes over when the machine gets to it: wait for them, within bounds.
     uint32_t in = 0, out = 0;
-    ASSERT_TRUE(p.device->queueCounts(in, out));
+    for (auto until = Clock::now() + 2s; Clock::now() < until; std::this_thread::sleep_for(5ms)) {
+        ASSERT_TRUE(p.device->queueCounts(in, out));
+        if (in >= 3) break;
+    }
     EXPECT_EQ(in, 3u);
     EXPECT_EQ(p.device->read(buffer, sizeof buffer, false), 3);
     EXPECT_EQ(std::string(buffer, 3), "xyz");

@@ -131,7 +131,8 @@ void TForm1::CONF1Click(TObject* sender) {
         fieldCheckBoxes[i]->Checked = true;
         FlatCheckBox1Click(fieldCheckBoxes[i]);
     }
-    ActiveControl = Edit1;
+    // The keys go to the screen only where it is shown; else the focus stays where it was.
+    if (screenShown()) ActiveControl = Edit1;
     storeCellTags(currentDataSet());
 }
 

@@ -136,6 +136,9 @@ public:
     void FormCreate(TObject* sender);
     void FormKeyDown(TObject* sender, unsigned short& key, TShiftState shift);
     void FormKeyPress(TObject* sender, char& key);
+    // The screen's group box is on the window. While it is not, its cells are a store the user
+    // cannot see, which no key may change.
+    bool screenShown() const;
     void refreshCellHints();
 
     // --- fields: check boxes, field dialog, dragging ---

@@ -112,6 +112,8 @@ void TForm1::createFieldRows(const ControlBuilder& b) {
     GroupBox1 = b.add<TGroupBox>("GroupBox1", 8, 340, 8 + 16 * SCREEN_COLUMNS + 8, 16 + 30 * SCREEN_ROWS + 8);
     GroupBox1->Visible = false;
     Edit1 = b.add<TEdit>("Edit1", 0, 0, 1, 1);
+    // A click on a cell gives it the keyboard; Tab never stops on an edit nobody sees.
+    Edit1->TabStop = false;
 }
 
 // The device's interface settings and hold times as last loaded or set.

@@ -64,11 +64,15 @@ void TForm1::FormCreate(TObject*) {
     for (int i = 0; i < DATA_FIELD_COUNT; ++i) fieldCheckBoxes[i]->Enabled = false;
 }
 
+bool TForm1::screenShown() const {
+    return GroupBox1->Visible;
+}
+
 void TForm1::FormKeyPress(TObject*, char& key) {
     const auto typed = static_cast<unsigned char>(key);
     key = 0;
     int c = cursorCell;
-    if (!isCell(c) || !acceptedCharacter(typed)) return;
+    if (!screenShown() || !isCell(c) || !acceptedCharacter(typed)) return;
 
     cells[c]->Caption = typed == '&' ? String("&&") : String(1, char(typed));
     if (c >= CELL_COUNT - 1) return; // the last cell keeps the cursor
@@ -89,7 +93,7 @@ void TForm1::FormKeyDown(TObject*, unsigned short& key, TShiftState) {
     const unsigned short pressed = key;
     key = 0;
     int c = cursorCell;
-    if (!isCell(c)) return;
+    if (!screenShown() || !isCell(c)) return;
     // After a drag the row and column still name the grabbed cell; the keys move from the cursor.
     cursorRow = c / SCREEN_COLUMNS;
     cursorColumn = c % SCREEN_COLUMNS;

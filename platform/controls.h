@@ -167,6 +167,9 @@ public:
     // Tab visits the controls of one parent by it; those without one (-1) follow, in their
     // places on the screen: row by row from the top, each row from the left.
     int TabOrder = -1;
+    // Tab and Shift+Tab pass over a control that is no tab stop; a click or the program still
+    // gives it the focus.
+    bool TabStop = true;
 
     int ControlCount() const { return int(controls_.size()); }
     TControl* Controls(int i) const { return controls_[std::size_t(i)]; }

@@ -67,8 +67,10 @@ bool sameRadioGroup(const TRadioButton* a, const TRadioButton* b) {
     return a->Parent.get() == b->Parent.get() && a->GroupIndex == b->GroupIndex;
 }
 
-// A group of radio buttons is one tab stop: its checked button, or its first when none is.
+// A group of radio buttons is one tab stop: its checked button, or its first when none is. A
+// control that is no tab stop is passed over, though Tab goes on from it when it has the focus.
 bool isTabStop(const TWinControl* c, const std::vector<TWinControl*>& order) {
+    if (!c->TabStop) return false;
     auto* radio = dynamic_cast<const TRadioButton*>(c);
     if (!radio || radio->Checked) return true;
     const TRadioButton* first = nullptr;

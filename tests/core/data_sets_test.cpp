@@ -112,6 +112,7 @@ TEST_F(DataSets, TheTimeFieldMovedInDataSet2ShowsAtItsNewPlaceInDataSet0) {
 }
 
 TEST_F(DataSets, TheScreenTextIsOneForAllDataSets) {
+    showTheScreen();
     press(40);
     release(40);
     typeText("Kasse 1");

@@ -292,8 +292,30 @@ TEST_F(ConfButtons, AnAcceptedFieldIsSwitchedOnAndPlaced) {
     EXPECT_EQ(config.fieldEnabled[2], 1);
     EXPECT_EQ(config.fieldPlaced[2], 1);
     EXPECT_EQ(cellsWithTag(3), range(0, 6));
-    EXPECT_EQ(Form1->ActiveControl.get(), Form1->Edit1);
     for (int k = 0; k < CELL_COUNT; ++k) ASSERT_EQ(config.cellMap[k][0], Form1->cells[k]->Tag) << k;
+}
+
+// However the field window closes, a shown screen gets the keys back at its cursor; a hidden one
+// does not, and letters typed next change no cell.
+TEST_F(ConfButtons, TheKeysGoBackToTheScreenOnlyWhereItIsShown) {
+    const struct {
+        const char* button;
+        TSpeedButton* TForm2::*which;
+    } buttons[] = {{"abbrechen", &TForm2::SpeedButton1}, {"uebernehmen", &TForm2::SpeedButton2}};
+    for (bool shown : {false, true})
+        for (const auto& b : buttons) {
+            SCOPED_TRACE(String(b.button) + (shown ? ", screen shown" : ", screen hidden"));
+            Form1->GroupBox1->Visible = shown;
+            Form1->cells[0]->Caption = "c";
+            cursorCell = 0;
+            Form1->ActiveControl = Form1->RadioButton1;
+            whenModal([&](TForm&) { (Form2->*b.which)->userClick(); });
+            Form1->CONF3->userClick();
+            EXPECT_EQ(Form1->ActiveControl.get(),
+                      shown ? static_cast<TWinControl*>(Form1->Edit1) : Form1->RadioButton1);
+            type('Z');
+            EXPECT_EQ(Form1->cells[0]->Caption.get(), shown ? "Z" : "c");
+        }
 }
 
 TEST_F(ConfButtons, CancelOrALengthOfNoneLeavesTheFieldOff) {

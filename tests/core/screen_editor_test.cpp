@@ -83,6 +83,7 @@ class ScreenKeys : public EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
+        showTheScreen();
         config.fieldEnabled[2] = 1;
         layScreen();
     }
@@ -219,6 +220,57 @@ TEST_F(ScreenKeys, TheWindowsOwnKeyHandlersAreTheScreens) {
     Form1->OnKeyDown(Form1, vk, 0);
     EXPECT_EQ(vk, 0);
     EXPECT_EQ(cursorCell, 5);
+}
+
+// The layout keeps the screen off the window: its cells are a store the user cannot see, and no
+// key typed into the window, at the 1-pixel edit or at the window itself, changes a cell or the
+// cursor.
+TEST_F(ScreenKeys, KeysLeaveAHiddenScreenAlone) {
+    struct Cell {
+        String caption;
+        int tag;
+        TColor color;
+        bool operator==(const Cell&) const = default;
+    };
+    auto screen = [] {
+        std::vector<Cell> cells;
+        for (TPanel* cell : Form1->cells) cells.push_back({cell->Caption, cell->Tag, cell->Color});
+        return cells;
+    };
+    auto atTheWindow = [](char c) { Form1->userKeyPress(c); };
+    auto keyAtTheWindow = [](unsigned short vk) { Form1->userKeyDown(vk, 0); };
+    const struct {
+        const char* what;
+        std::function<void()> keys;
+    } cases[] = {
+        {"letters at the edit", [] { typeText("QQQWWW"); }},
+        {"letters at the window",
+         [&] {
+             for (char c : String("ZZZ")) atTheWindow(c);
+         }},
+        {"arrow keys and Backspace at the edit",
+         [] {
+             for (unsigned short vk : {VK_RIGHT, VK_DOWN, VK_LEFT, VK_UP, VK_BACK}) key(vk);
+         }},
+        {"arrow keys and Backspace at the window",
+         [&] {
+             for (unsigned short vk : {VK_BACK, VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN}) keyAtTheWindow(vk);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        layScreen();
+        putCursor(602);
+        Form1->GroupBox1->Visible = false;
+        const std::vector<Cell> before = screen();
+        c.keys();
+        EXPECT_TRUE(screen() == before);
+        EXPECT_EQ(cursorCell, 602);
+        EXPECT_EQ(cursorRow, 15);
+        EXPECT_EQ(cursorColumn, 2);
+        EXPECT_EQ(Form1->Edit1->Text.get(), "");
+        showTheScreen();
+    }
 }
 
 TEST_F(ScreenEditor, CellHintsNameTheFieldOfPlacedCells) {

@@ -1,9 +1,11 @@
 // Tab moves through a window's controls by their TabOrder, whatever order they were made in,
 // and by their places on the screen where they have none.
 #include "platform/forms.h"
+#include "platform/testing.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QWidget>
 
 #include <memory>
@@ -59,6 +61,32 @@ TEST(TabOrder, WithoutOneFollowsTheScreenRowByRow) {
     EXPECT_EQ(tabStops(given->widget()),
               (std::vector<QWidget*>{given->widget(), top->widget(), boxInRow->widget(), listInRow->widget(),
                                      lowerRight->widget()}));
+    form->Hide();
+}
+
+// Tab and Shift+Tab pass over a control that is no tab stop, which still takes the focus when
+// the program gives it.
+TEST(TabOrder, PassesOverAControlThatIsNoTabStop) {
+    auto form = std::make_unique<TForm>(nullptr);
+    auto* first = createControl<TFlatEdit>(form.get(), "First", 0, 0, 30, 20);
+    auto* passed = createControl<TEdit>(form.get(), "Passed", 40, 0, 30, 20);
+    auto* last = createControl<TFlatEdit>(form.get(), "Last", 80, 0, 30, 20);
+    passed->TabStop = false;
+    form->Show();
+    ASSERT_TRUE(platform::testing::pumpUntil([&] { return form->widget()->isActiveWindow(); }, 5000));
+    auto focused = [] { return QApplication::focusWidget(); };
+    first->SetFocus();
+    ASSERT_EQ(focused(), first->widget());
+    form->selectNext(true);
+    EXPECT_EQ(focused(), last->widget());
+    form->selectNext(false);
+    EXPECT_EQ(focused(), first->widget());
+    form->selectNext(false); // round the end
+    EXPECT_EQ(focused(), last->widget());
+    passed->SetFocus();
+    EXPECT_EQ(focused(), passed->widget());
+    form->selectNext(true);
+    EXPECT_EQ(focused(), last->widget());
     form->Hide();
 }
 

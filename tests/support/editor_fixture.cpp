@@ -62,6 +62,10 @@ void EditorTest::showStoredDataSet0() {
     Form1->loadDataSetView();
 }
 
+void EditorTest::showTheScreen() {
+    Form1->GroupBox1->Visible = true;
+}
+
 void EditorTest::press(int cell, int x, int y, TMouseButton button) {
     Form1->cells[cell]->userMouseDown(button, button == mbLeft ? ssLeft : ssRight, x, y);
 }

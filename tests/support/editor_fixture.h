@@ -35,6 +35,9 @@ protected:
     // field controls by variable type, then loadDataSetView.
     static void showStoredDataSet0();
 
+    // The screen's group box on the window (the layout keeps it off): only then do keys reach
+    // the cells.
+    static void showTheScreen();
     // The user's hand on the screen and the keyboard.
     static void press(int cell, int x = 5, int y = 5, TMouseButton button = mbLeft);
     static void move(int cell, int x, int y);

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -106,6 +107,7 @@ struct KeyboardRules : xserver::ProgramOnScreen {
 
     // The cursor into the first cell, as a click on it does: the key edit has the focus.
     void focusTheScreen() {
+        showTheScreen();
         press(0);
         ASSERT_TRUE(focusReaches(Form1->Edit1));
     }
@@ -317,8 +319,9 @@ TEST_F(KeyboardRules, TabMovesTheFocusBeforeAnyKeyHandler) {
     focusTheScreen();
     ASSERT_TRUE(keys({"Tab"}));
     EXPECT_TRUE(focusReaches(Form1->RadioButton1)) << focusName();
+    // Without fields the link choice is the window's only stop: the screen's key edit is none.
     ASSERT_TRUE(keys({"shift+Tab"}));
-    EXPECT_TRUE(focusReaches(Form1->Edit1)) << focusName();
+    EXPECT_FALSE(pumpUntil([] { return !hasFocus(Form1->RadioButton1); }, 500)) << focusName();
     EXPECT_EQ(cursorCell, 0);
 
     bool ran = false;
@@ -743,6 +746,114 @@ TEST_F(KeyboardRules, ABoxGivesTheKeyboardBackToTheWindowThatHadIt) {
     }
     EXPECT_TRUE(altDOpensTheFileMenu()) << "focus: " << focusName();
     Form6->Close();
+}
+
+std::string fileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A saved configuration: its text file and its image file.
+struct SavedFiles {
+    std::string text, image;
+    bool operator==(const SavedFiles&) const = default;
+};
+// Where two saves differ, briefly: the first differing line of the text file, or the image.
+std::string firstDifference(const SavedFiles& a, const SavedFiles& b) {
+    std::istringstream x(a.text), y(b.text);
+    for (int line = 1; x || y; ++line) {
+        std::string lineA, lineB;
+        std::getline(x, lineA);
+        std::getline(y, lineB);
+        if (lineA != lineB)
+            return "text line " + std::to_string(line) + ": " + lineA.substr(0, 80) + " / " +
+                   lineB.substr(0, 80);
+    }
+    return a.image != b.image ? "the image files" : "nothing";
+}
+
+// Waits until the program has handled every key sent so far: F12, which no window of ours acts
+// on, is sent last, and the keys arrive in order.
+bool keysHandled() {
+    struct F12Watcher : QObject {
+        bool seen = false;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F12)
+                seen = true;
+            return false;
+        }
+    } watcher;
+    qApp->installEventFilter(&watcher);
+    const bool handled = keys({"F12"}) && pumpUntil([&] { return watcher.seen; }, 5000);
+    qApp->removeEventFilter(&watcher);
+    return handled;
+}
+
+// The screen is not on the main window. Whatever the technician types there, after Tab or
+// Shift+Tab to every stop and after the field window closes by either button, the saved text
+// file (which holds the screen text that programming sends) and the image file stay as they
+// were, and Tab never stops at the screen's key edit.
+TEST_F(KeyboardRules, KeysTypedInTheMainWindowLeaveTheHiddenScreenAlone) {
+    // A configuration as opened: three fields on, text on the screen's first row.
+    for (int i : {0, 1, 9}) storeField(0, i, 0, 4, true, 100 + 10 * i);
+    showStoredDataSet0();
+    const String row = "cY V v";
+    for (std::size_t k = 0; k < row.size(); ++k)
+        Form1->cells[k]->Caption = row[k] == ' ' ? String() : String(1, row[k]);
+    imageLoaded = 1;
+    ASSERT_EQ(cursorCell, 0);
+    ASSERT_FALSE(Form1->GroupBox1->Visible.get());
+    auto saved = [this] {
+        const auto text = save("tasten");
+        return SavedFiles{fileBytes(text), fileBytes(std::filesystem::path(text).replace_extension(".bin"))};
+    };
+    const SavedFiles before = saved();
+    ASSERT_NE(before.text.find("\nc,Y,,V,,v,,"), std::string::npos);
+    ASSERT_EQ(before.image.size(), 16512u);
+
+    Form1->RadioButton1->SetFocus();
+    ASSERT_TRUE(focusReaches(Form1->RadioButton1));
+    // Three field boxes and the link choice: six steps go round and past the start.
+    for (const char* step : {"Tab", "shift+Tab"}) {
+        SCOPED_TRACE(step);
+        for (int i = 0; i < 6; ++i) {
+            ASSERT_TRUE(keys({step}));
+            ASSERT_TRUE(xserver::xdotool({"type", "--delay", "30", "QQWW"}));
+            ASSERT_TRUE(keys({"BackSpace"}));
+            ASSERT_TRUE(keysHandled());
+            EXPECT_FALSE(hasFocus(Form1->Edit1)) << i;
+        }
+    }
+    const SavedFiles afterTabs = saved();
+    EXPECT_TRUE(afterTabs == before) << firstDifference(afterTabs, before);
+
+    // "übernehmen" takes the dialog's values; the keys typed after it must change nothing more.
+    const struct {
+        const char* what;
+        TSpeedButton* TForm2::*button;
+    } closings[] = {{"abbrechen", &TForm2::SpeedButton1}, {"uebernehmen", &TForm2::SpeedButton2}};
+    for (const auto& closing : closings) {
+        SCOPED_TRACE(closing.what);
+        bool answered = false;
+        whenModal([&](TForm& dialog) {
+            ASSERT_EQ(&dialog, Form2);
+            ASSERT_TRUE(xserver::waitUntilActive(dialog.widget()));
+            QWidget* button = (Form2->*closing.button)->widget();
+            answered = xserver::clickAt(xserver::onScreen(button, button->rect().center()));
+        });
+        QWidget* conf = Form1->CONF1->widget();
+        ASSERT_TRUE(xserver::clickAt(xserver::onScreen(conf, conf->rect().center())));
+        ASSERT_TRUE(pumpUntil([&] { return answered && !Form2->Visible.get(); }, 5000));
+        ASSERT_TRUE(xserver::waitUntilActive(Form1->widget()));
+        const SavedFiles closed = saved();
+        ASSERT_TRUE(xserver::xdotool({"type", "--delay", "30", "ZZZ"}));
+        ASSERT_TRUE(keys({"BackSpace", "Left", "Right", "Up", "Down", "BackSpace"}));
+        ASSERT_TRUE(xserver::xdotool({"type", "--delay", "30", "QW"}));
+        ASSERT_TRUE(keysHandled());
+        const SavedFiles typed = saved();
+        EXPECT_TRUE(typed == closed) << firstDifference(typed, closed);
+    }
+    EXPECT_EQ(Form1->cells[0]->Caption.get(), "c");
 }
 
 } // namespace

@@ -11,6 +11,7 @@ namespace {
 struct RealKeyboard : xserver::ProgramOnScreen {};
 
 TEST_F(RealKeyboard, TypedCharactersAndEditingKeysReachTheScreen) {
+    showTheScreen();
     press(0); // the cursor into the first cell, as a click on it does
     ASSERT_TRUE(platform::testing::pumpUntil(
         [] { return QApplication::focusWidget() == Form1->Edit1->widget(); }, 5000));

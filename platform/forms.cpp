@@ -126,10 +126,14 @@ bool isShownForm(QWidget* window) {
 // program. The toolkit's active window cannot tell: it is none from the moment a dialog hides
 // until the X server's focus event for the next window comes in.
 QPointer<QWidget> keyboardWindow;
+// The keyboard is in another program: the X server's focus left every window of ours, boxes and
+// file dialogs included, and has not come back to one.
+bool keyboardAway = false;
 
 // The record follows the X server's focus too (a click into a window under a window manager, a
 // switch to another program); our own dialogs in between leave it as it is.
 void followKeyboardFocus(QWindow* focused) {
+    keyboardAway = focused == nullptr;
     if (!focused) {
         keyboardWindow = nullptr;
         return;
@@ -493,6 +497,12 @@ QWidget* TForm::keyboardOwner() {
 }
 
 void TForm::giveKeyboardBack(QWidget* window) {
+    // A window that closes on an event while the user works in another program leaves the
+    // keyboard there and raises nothing of ours over it.
+    if (keyboardAway) return;
+    // The window closed meanwhile (a progress window that ended during a message box): the
+    // modal window that is up, else the main window, rather than none.
+    if (!isShownForm(window)) window = keyboardOwner();
     if (!window || !window->isVisible()) return;
     auto* owner = dynamic_cast<TForm*>(controlOf(window));
     if (!owner || owner->widget() != window) return;

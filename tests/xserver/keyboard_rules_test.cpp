@@ -16,9 +16,11 @@
 #include "platform/qt_glue.h"
 #include "platform/sysutils.h"
 #include "platform/testing.h"
+#include "platform/wsocket.h"
 #include "serial/SerAddons.h"
 #include "tests/support/device_simulator.h"
 #include "tests/support/serial_port_folder.h"
+#include "tests/xserver/other_program.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -746,6 +748,76 @@ TEST_F(KeyboardRules, ABoxGivesTheKeyboardBackToTheWindowThatHadIt) {
     }
     EXPECT_TRUE(altDOpensTheFileMenu()) << "focus: " << focusName();
     Form6->Close();
+}
+
+// A window that had the keyboard and closes while a message box is up (a transfer's progress
+// window) cannot take it back: after the box the main window has it, not nobody.
+TEST_F(KeyboardRules, AWindowThatClosedDuringABoxLeavesTheKeyboardWithTheMainWindow) {
+    ASSERT_TRUE(xserver::pointerTo(QPoint(1590, 1190)));
+    Form6->Show();
+    ASSERT_TRUE(xserver::waitUntilActive(Form6->widget()));
+    {
+        RealDialogs real;
+        QTimer::singleShot(0, [] {
+            QWidget* box = nullptr;
+            EXPECT_TRUE(
+                pumpUntil([&] { return (box = QApplication::activeModalWidget()) != nullptr; }, 5000) &&
+                xserver::waitUntilActive(box));
+            Form6->Close();
+            EXPECT_TRUE(keys({"Escape"}));
+        });
+        ShowMessage("Hinweis");
+    }
+    EXPECT_FALSE(Form6->Visible.get());
+    EXPECT_TRUE(altDOpensTheFileMenu()) << "focus: " << focusName();
+}
+
+// The connect dialog closes itself when the attempt ends, which can take minutes; the technician
+// works in another program meanwhile. That program keeps the keyboard, and no window of ours
+// comes up over it: every key typed next reaches it.
+TEST_F(KeyboardRules, TheConnectDialogClosingByItselfLeavesTheKeyboardWithAnotherProgram) {
+    ASSERT_TRUE(xserver::pointerTo(QPoint(1590, 1190)));
+    const QPoint corner = xserver::onScreen(Form1->widget(), QPoint(0, 0));
+    xserver::OtherProgram other(corner.x() + 20, corner.y() + 20, 240, 160);
+    ASSERT_TRUE(other.connected());
+    Form1->RadioButton2->userClick();
+    ASSERT_EQ(useSerialLink, 0);
+    // Nobody listens there: the attempt ends at once, refused.
+    const String nowhere = testsupport::DeviceSimulator::loopbackAddressForProcess(2);
+    whenModal([&](TForm& dialog) {
+        ASSERT_EQ(&dialog, Form15);
+        ASSERT_TRUE(xserver::waitUntilActive(dialog.widget()));
+        ASSERT_TRUE(other.takeKeyboard());
+        ASSERT_TRUE(pumpUntil([] { return !QApplication::activeWindow(); }, 3000));
+        // The pointer crosses the dialog meanwhile: without a window manager the keyboard stays
+        // where it is, and the program has seen a recent event (a request of its own for the
+        // keyboard would not come too late to be granted).
+        QWidget* window = dialog.widget();
+        ASSERT_TRUE(xserver::pointerTo(xserver::onScreen(window, QPoint(window->width() / 2, 8))));
+        ASSERT_TRUE(pumpUntil([window] { return window->underMouse(); }, 3000));
+        ASSERT_TRUE(other.hasKeyboard());
+        TFlatEdit* const octets[] = {Form15->FlatEdit1, Form15->FlatEdit2, Form15->FlatEdit3,
+                                     Form15->FlatEdit4};
+        std::istringstream parts(nowhere);
+        std::string octet;
+        for (TFlatEdit* edit : octets)
+            if (std::getline(parts, octet, '.')) edit->Text = octet;
+        Form15->FlatButton1->Click();
+    });
+    Form1->Einstellungen1->Click();
+    ASSERT_FALSE(Form15->Visible.get());
+    EXPECT_EQ(Form1->WSocket1->Addr, nowhere);
+    EXPECT_EQ(Form1->FlatPanel1->Color.get(), clRed);
+
+    // Time for an activation of ours to arrive, had one been asked for.
+    pumpUntil([] { return QApplication::activeWindow() != nullptr; }, 1000);
+    EXPECT_EQ(QApplication::activeWindow(), nullptr);
+    EXPECT_TRUE(other.hasKeyboard());
+    EXPECT_TRUE(other.isAbove(std::uint32_t(Form1->widget()->winId())));
+    const std::string typed = "technikerterminal";
+    ASSERT_TRUE(xserver::xdotool({"type", "--delay", "20", typed}));
+    EXPECT_TRUE(pumpUntil([&] { return other.keysReceived() >= int(typed.size()); }, 5000));
+    EXPECT_EQ(other.keysReceived(), int(typed.size()));
 }
 
 std::string fileBytes(const std::filesystem::path& path) {

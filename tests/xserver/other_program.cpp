@@ -1,0 +1,116 @@
+#include "tests/xserver/other_program.h"
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace xserver {
+
+struct OtherProgram::Connection {
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = 0;
+    xcb_window_t window = 0;
+};
+
+OtherProgram::OtherProgram(int left, int top, int width, int height) : x_(std::make_unique<Connection>()) {
+    int screenNumber = 0;
+    x_->c = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(x_->c)) return;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(x_->c));
+    for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+    if (!it.rem) return;
+    x_->root = it.data->root;
+    x_->window = xcb_generate_id(x_->c);
+    const std::uint32_t values[] = {it.data->black_pixel,
+                                    XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE};
+    xcb_create_window(x_->c, XCB_COPY_FROM_PARENT, x_->window, x_->root, std::int16_t(left),
+                      std::int16_t(top), std::uint16_t(width), std::uint16_t(height), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, it.data->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    xcb_map_window(x_->c, x_->window);
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(x_->c, x_->window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    free(xcb_get_input_focus_reply(x_->c, xcb_get_input_focus(x_->c), nullptr)); // a round trip
+}
+
+OtherProgram::~OtherProgram() {
+    if (x_->c) xcb_disconnect(x_->c);
+}
+
+bool OtherProgram::connected() const {
+    return x_->c && !xcb_connection_has_error(x_->c) && x_->window != 0;
+}
+
+bool OtherProgram::takeKeyboard() {
+    if (!connected()) return false;
+    // A window is viewable only once it is mapped (a window manager maps it late); the focus
+    // cannot go to a window that is not.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(x_->c, xcb_get_window_attributes(x_->c, x_->window), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(attributes);
+        if (viewable) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    xcb_generic_error_t* error =
+        xcb_request_check(x_->c, xcb_set_input_focus_checked(x_->c, XCB_INPUT_FOCUS_POINTER_ROOT, x_->window,
+                                                             XCB_CURRENT_TIME));
+    free(error);
+    return !error && hasKeyboard();
+}
+
+bool OtherProgram::hasKeyboard() {
+    if (!connected()) return false;
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(x_->c, xcb_get_input_focus(x_->c), nullptr);
+    const bool has = reply && reply->focus == x_->window;
+    free(reply);
+    return has;
+}
+
+void OtherProgram::drainEvents() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(x_->c)) {
+        if ((event->response_type & 0x7f) == XCB_KEY_PRESS) ++keys_;
+        free(event);
+    }
+}
+
+int OtherProgram::keysReceived() {
+    if (!connected()) return 0;
+    free(xcb_get_input_focus_reply(x_->c, xcb_get_input_focus(x_->c), nullptr)); // all sent before is in
+    drainEvents();
+    return keys_;
+}
+
+bool OtherProgram::isAbove(std::uint32_t other) {
+    if (!connected()) return false;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x_->c, xcb_query_tree(x_->c, x_->root), nullptr);
+    if (!tree) return false;
+    // The root's children, bottom first; a window manager's frames hold the program's windows.
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    auto topLevelOf = [&](xcb_window_t w) {
+        for (int depth = 0; depth < 16; ++depth) {
+            xcb_query_tree_reply_t* up = xcb_query_tree_reply(x_->c, xcb_query_tree(x_->c, w), nullptr);
+            if (!up) return w;
+            const xcb_window_t parent = up->parent;
+            free(up);
+            if (parent == x_->root || parent == 0) return w;
+            w = parent;
+        }
+        return w;
+    };
+    const xcb_window_t mine = topLevelOf(x_->window), theirs = topLevelOf(other);
+    int myPlace = -1, theirPlace = -1;
+    for (int i = 0; i < count; ++i) {
+        if (children[i] == mine) myPlace = i;
+        if (children[i] == theirs) theirPlace = i;
+    }
+    free(tree);
+    return myPlace >= 0 && theirPlace >= 0 && myPlace > theirPlace;
+}
+
+} // namespace xserver

@@ -1,0 +1,36 @@
+// A window of another program on the test's X server: a connection of its own, which the toolkit
+// knows nothing of. It takes the keyboard when asked and counts the keys that reach it, as a
+// terminal the technician switched to would.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace xserver {
+
+class OtherProgram {
+public:
+    // Its window is mapped at (left, top) of the screen, above every window there.
+    OtherProgram(int left, int top, int width, int height);
+    ~OtherProgram();
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    bool connected() const;
+    // The X server's keyboard focus to its window, as a switch to it gives; true once it is there.
+    bool takeKeyboard();
+    // The X server's keyboard focus is on its window now.
+    bool hasKeyboard();
+    // The key presses its window received so far.
+    int keysReceived();
+    // Its window lies above the window `other` (an X window id) in the stacking order.
+    bool isAbove(std::uint32_t other);
+
+private:
+    void drainEvents();
+    struct Connection;
+    std::unique_ptr<Connection> x_;
+    int keys_ = 0;
+};
+
+} // namespace xserver

@@ -503,9 +503,9 @@ void TForm::giveKeyboardBack(QWidget* window) {
     // The window closed meanwhile (a progress window that ended during a message box): the
     // modal window that is up, else the main window, rather than none.
     if (!isShownForm(window)) window = keyboardOwner();
-    if (!window || !window->isVisible()) return;
-    auto* owner = dynamic_cast<TForm*>(controlOf(window));
-    if (!owner || owner->widget() != window) return;
+    // A message box that is up keeps the keyboard it has.
+    if (!isShownForm(window)) return;
+    auto* owner = static_cast<TForm*>(controlOf(window));
     keyboardWindow = window;
     window->activateWindow();
     // Focus events of a menu pop-up that arrive late, during the modal run, can leave the toolkit

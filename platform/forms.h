@@ -58,7 +58,8 @@ public:
     // or was last given it, else the main window. Taken before the window that takes it shows.
     static QWidget* keyboardOwner();
     // After a modal window closed, or a window that had the keyboard was hidden: the window that
-    // had the keyboard before gets it back, at its active control.
+    // had the keyboard before gets it back, at its active control; when that window has closed
+    // meanwhile, keyboardOwner() does. Nothing happens while another program has the keyboard.
     static void giveKeyboardBack(QWidget* window);
 
 protected:

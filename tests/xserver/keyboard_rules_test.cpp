@@ -19,6 +19,7 @@
 #include "platform/wsocket.h"
 #include "serial/SerAddons.h"
 #include "tests/support/device_simulator.h"
+#include "tests/support/files_fixture.h"
 #include "tests/support/serial_port_folder.h"
 #include "tests/xserver/other_program.h"
 
@@ -80,13 +81,6 @@ public:
     }
 };
 
-std::vector<std::string> fileLines(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 struct KeyboardRules : xserver::ProgramOnScreen {
     QMenuBar* menuBar() const { return Form1->widget()->findChild<QMenuBar*>(); }
 
@@ -120,7 +114,7 @@ struct KeyboardRules : xserver::ProgramOnScreen {
 // alone. Alt alone and F10 select the first menu; Escape gives the focus back.
 TEST_F(KeyboardRules, MenuCommandsGiveTheFocusBackAndLettersOpenNoMenu) {
     focusTheScreen();
-    const auto before = fileLines(save("before"));
+    const auto before = testsupport::readLines(save("before"));
     ASSERT_GT(before.size(), 2u);
 
     MenuWatcher menus;
@@ -185,7 +179,7 @@ TEST_F(KeyboardRules, MenuCommandsGiveTheFocusBackAndLettersOpenNoMenu) {
     }
 
     // The saved file differs by the two typed letters, nothing else.
-    auto after = fileLines(save("after"));
+    auto after = testsupport::readLines(save("after"));
     ASSERT_EQ(after.size(), before.size());
     auto expected = before;
     expected[1] = "z,q" + before[1].substr(1); // the first row's cells, comma-separated
@@ -820,25 +814,19 @@ TEST_F(KeyboardRules, TheConnectDialogClosingByItselfLeavesTheKeyboardWithAnothe
     EXPECT_EQ(other.keysReceived(), int(typed.size()));
 }
 
-std::string fileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A saved configuration: its text file and its image file.
+// A saved configuration: the lines of its text file and its image file.
 struct SavedFiles {
-    std::string text, image;
+    std::vector<std::string> text;
+    testsupport::Bytes image;
     bool operator==(const SavedFiles&) const = default;
 };
 // Where two saves differ, briefly: the first differing line of the text file, or the image.
 std::string firstDifference(const SavedFiles& a, const SavedFiles& b) {
-    std::istringstream x(a.text), y(b.text);
-    for (int line = 1; x || y; ++line) {
-        std::string lineA, lineB;
-        std::getline(x, lineA);
-        std::getline(y, lineB);
+    for (std::size_t i = 0; i < std::max(a.text.size(), b.text.size()); ++i) {
+        const std::string lineA = i < a.text.size() ? a.text[i] : "",
+                          lineB = i < b.text.size() ? b.text[i] : "";
         if (lineA != lineB)
-            return "text line " + std::to_string(line) + ": " + lineA.substr(0, 80) + " / " +
+            return "text line " + std::to_string(i + 1) + ": " + lineA.substr(0, 80) + " / " +
                    lineB.substr(0, 80);
     }
     return a.image != b.image ? "the image files" : "nothing";
@@ -877,10 +865,12 @@ TEST_F(KeyboardRules, KeysTypedInTheMainWindowLeaveTheHiddenScreenAlone) {
     ASSERT_FALSE(Form1->GroupBox1->Visible.get());
     auto saved = [this] {
         const auto text = save("tasten");
-        return SavedFiles{fileBytes(text), fileBytes(std::filesystem::path(text).replace_extension(".bin"))};
+        return SavedFiles{testsupport::readLines(text),
+                          testsupport::readBytes(std::filesystem::path(text).replace_extension(".bin"))};
     };
     const SavedFiles before = saved();
-    ASSERT_NE(before.text.find("\nc,Y,,V,,v,,"), std::string::npos);
+    ASSERT_GE(before.text.size(), 2u);
+    ASSERT_EQ(before.text[1].rfind("c,Y,,V,,v,,", 0), 0u);
     ASSERT_EQ(before.image.size(), 16512u);
 
     Form1->RadioButton1->SetFocus();

@@ -201,6 +201,7 @@ bool TOpenDialog::Execute() {
     }
     // The window that has the keyboard gets it back, as after a message box.
     QPointer<QWidget> owner = TForm::keyboardOwner();
+    TForm::prepareToOpen(&dialog);
     const int result = dialog.exec();
     TForm::giveKeyboardBack(owner);
     if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;

@@ -94,6 +94,7 @@ static int showMessageBox(const String& caption, const String& message, TMsgDlgT
         if (pressed.size() == 1) box.setDefaultButton(button);
     }
     QPointer<QWidget> owner = TForm::keyboardOwner();
+    TForm::prepareToOpen(&box);
     box.exec();
     TForm::giveKeyboardBack(owner);
     for (auto& [button, result] : pressed)

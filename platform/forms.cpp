@@ -3,6 +3,7 @@
 #include "platform/application.h"
 #include "platform/qt_glue.h"
 #include "platform/testing.h"
+#include "platform/x11_keyboard.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -21,6 +22,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 
 using namespace platform;
 
@@ -126,20 +128,27 @@ bool isShownForm(QWidget* window) {
 // program. The toolkit's active window cannot tell: it is none from the moment a dialog hides
 // until the X server's focus event for the next window comes in.
 QPointer<QWidget> keyboardWindow;
-// The keyboard is in another program: the X server's focus left every window of ours, boxes and
-// file dialogs included, and has not come back to one.
+// The toolkit's focus left every window of ours, boxes and file dialogs included, and has not
+// come back to one. Only where no X server can be asked does it tell where the keyboard is.
 bool keyboardAway = false;
 
-// The record follows the X server's focus too (a click into a window under a window manager, a
-// switch to another program); our own dialogs in between leave it as it is.
+// The record follows the toolkit's focus too (a click into a window under a window manager, a
+// switch to another program); our own dialogs in between leave it as it is. A window that got
+// the keyboard no longer asks for attention.
 void followKeyboardFocus(QWindow* focused) {
     keyboardAway = focused == nullptr;
     if (!focused) {
         keyboardWindow = nullptr;
         return;
     }
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->windowHandle() == focused && isShownForm(window)) keyboardWindow = window;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->windowHandle() != focused) continue;
+        if (window->property("vkmAsksForAttention").toBool()) {
+            window->setProperty("vkmAsksForAttention", false);
+            x11::setUrgent(window, false);
+        }
+        if (isShownForm(window)) keyboardWindow = window;
+    }
 }
 
 QMenuBar* menuBarOf(const TForm* form) {
@@ -415,10 +424,13 @@ void TForm::showWidget(bool modal) {
             QRect r = s->availableGeometry();
             widget_->move(r.center() - QPoint(widget_->width() / 2, widget_->height() / 2));
         }
+    const bool takesKeyboard = prepareToOpen(widget_);
     widget_->show();
-    widget_->raise();
-    widget_->activateWindow();
-    keyboardWindow = widget_;
+    if (takesKeyboard) {
+        widget_->raise();
+        widget_->activateWindow();
+        keyboardWindow = widget_;
+    }
     if (ActiveControl && ActiveControl->widget()) ActiveControl->widget()->setFocus();
 }
 
@@ -496,10 +508,30 @@ QWidget* TForm::keyboardOwner() {
     return Application && Application->MainForm ? Application->MainForm->widget() : nullptr;
 }
 
+bool TForm::keyboardInAnotherProgram() {
+    if (std::optional<bool> away = x11::keyboardInAnotherProgram()) return *away;
+    return keyboardAway;
+}
+
+bool TForm::prepareToOpen(QWidget* window) {
+    const bool away = keyboardInAnotherProgram();
+    // The toolkit takes the attribute into the native window when it makes it; a window made
+    // before is told directly.
+    window->setAttribute(Qt::WA_ShowWithoutActivating, away);
+    window->winId();
+    if (QWindow* handle = window->windowHandle()) handle->setProperty("_q_showWithoutActivating", away);
+    if (away) x11::withholdActivation(window);
+    if (away || window->property("vkmAsksForAttention").toBool()) {
+        window->setProperty("vkmAsksForAttention", away);
+        x11::setUrgent(window, away);
+    }
+    return !away;
+}
+
 void TForm::giveKeyboardBack(QWidget* window) {
     // A window that closes on an event while the user works in another program leaves the
     // keyboard there and raises nothing of ours over it.
-    if (keyboardAway) return;
+    if (keyboardInAnotherProgram()) return;
     // The window closed meanwhile (a progress window that ended during a message box): the
     // modal window that is up, else the main window, rather than none.
     if (!isShownForm(window)) window = keyboardOwner();

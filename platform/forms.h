@@ -61,6 +61,13 @@ public:
     // had the keyboard before gets it back, at its active control; when that window has closed
     // meanwhile, keyboardOwner() does. Nothing happens while another program has the keyboard.
     static void giveKeyboardBack(QWidget* window);
+    // Another program has the keyboard now: the X server is asked at the moment; where the
+    // program runs on none, the toolkit's focus tells.
+    static bool keyboardInAnotherProgram();
+    // Right before a window of ours shows (a form, a message box, a file dialog): while another
+    // program has the keyboard, the window shows without taking it and without raising a window
+    // of ours, and asks for attention instead. True when the window may take the keyboard.
+    static bool prepareToOpen(QWidget* window);
 
 protected:
     QWidget* createWidget(QWidget* parent) override;

@@ -4,6 +4,7 @@
 // buttons, the arrow keys check radio buttons.
 #include "tests/xserver/xserver.h"
 
+#include "core/device_image.h"
 #include "core/main.h"
 #include "dialogs/datasend.h"
 #include "dialogs/info.h"
@@ -33,6 +34,9 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QTimer>
+#include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <deque>
 #include <filesystem>
@@ -766,6 +770,16 @@ TEST_F(KeyboardRules, AWindowThatClosedDuringABoxLeavesTheKeyboardWithTheMainWin
     EXPECT_TRUE(altDOpensTheFileMenu()) << "focus: " << focusName();
 }
 
+// The connect dialog's address and its button that starts the attempt.
+void connectTo(const String& address) {
+    TFlatEdit* const octets[] = {Form15->FlatEdit1, Form15->FlatEdit2, Form15->FlatEdit3, Form15->FlatEdit4};
+    std::istringstream parts(address);
+    std::string octet;
+    for (TFlatEdit* edit : octets)
+        if (std::getline(parts, octet, '.')) edit->Text = octet;
+    Form15->FlatButton1->Click();
+}
+
 // The connect dialog closes itself when the attempt ends, which can take minutes; the technician
 // works in another program meanwhile. That program keeps the keyboard, and no window of ours
 // comes up over it: every key typed next reaches it.
@@ -790,13 +804,7 @@ TEST_F(KeyboardRules, TheConnectDialogClosingByItselfLeavesTheKeyboardWithAnothe
         ASSERT_TRUE(xserver::pointerTo(xserver::onScreen(window, QPoint(window->width() / 2, 8))));
         ASSERT_TRUE(pumpUntil([window] { return window->underMouse(); }, 3000));
         ASSERT_TRUE(other.hasKeyboard());
-        TFlatEdit* const octets[] = {Form15->FlatEdit1, Form15->FlatEdit2, Form15->FlatEdit3,
-                                     Form15->FlatEdit4};
-        std::istringstream parts(nowhere);
-        std::string octet;
-        for (TFlatEdit* edit : octets)
-            if (std::getline(parts, octet, '.')) edit->Text = octet;
-        Form15->FlatButton1->Click();
+        connectTo(nowhere);
     });
     Form1->Einstellungen1->Click();
     ASSERT_FALSE(Form15->Visible.get());
@@ -812,6 +820,66 @@ TEST_F(KeyboardRules, TheConnectDialogClosingByItselfLeavesTheKeyboardWithAnothe
     ASSERT_TRUE(xserver::xdotool({"type", "--delay", "20", typed}));
     EXPECT_TRUE(pumpUntil([&] { return other.keysReceived() >= int(typed.size()); }, 5000));
     EXPECT_EQ(other.keysReceived(), int(typed.size()));
+}
+
+// A property of a window of ours changes: the X server's notice of it carries the server's time,
+// which the toolkit takes for its next requests (a request of its own for the keyboard is then
+// not refused as older than the last change of the keyboard's owner).
+void newerTimeForTheToolkit(QWidget* window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    xcb_connection_t* c = x11->connection();
+    const char name[] = "VKM_TEST_TICK";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(sizeof name - 1), name), nullptr);
+    ASSERT_NE(atom, nullptr);
+    const std::uint32_t tick = 1;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom->atom,
+                        XCB_ATOM_CARDINAL, 32, 1, &tick);
+    free(atom);
+    xcb_flush(c);
+}
+
+// The technician switches to another program in the very moment the connect dialog closes itself,
+// before the toolkit has heard of the switch (it learns of a switch some 100 ms after the X server
+// does): the other program keeps the keyboard, and nothing of ours comes up over it.
+TEST_F(KeyboardRules, AProgramSwitchedToAsTheConnectDialogClosesKeepsTheKeyboard) {
+    ASSERT_TRUE(xserver::pointerTo(QPoint(1590, 1190)));
+    const QPoint corner = xserver::onScreen(Form1->widget(), QPoint(0, 0));
+    xserver::OtherProgram other(corner.x() + 20, corner.y() + 20, 240, 160);
+    ASSERT_TRUE(other.connected());
+    Form1->RadioButton2->userClick();
+    ASSERT_EQ(useSerialLink, 0);
+    bool toolkitKnew = true;
+    const TCloseEvent onClose = Form15->OnClose;
+    Form15->OnClose = [&](TObject* sender, TCloseAction& action) {
+        EXPECT_TRUE(other.takeKeyboard());
+        newerTimeForTheToolkit(Form1->widget());
+        pumpUntil([] { return false; }, 30);
+        toolkitKnew = QGuiApplication::focusWindow() != Form15->widget()->windowHandle();
+        if (onClose) onClose(sender, action);
+    };
+    whenModal([&](TForm& dialog) {
+        ASSERT_EQ(&dialog, Form15);
+        ASSERT_TRUE(xserver::waitUntilActive(dialog.widget()));
+        // Nobody listens there: the attempt ends at once, refused, and the dialog closes.
+        connectTo(testsupport::DeviceSimulator::loopbackAddressForProcess(2));
+    });
+    Form1->Einstellungen1->Click();
+    Form15->OnClose = onClose;
+    ASSERT_FALSE(Form15->Visible.get());
+    EXPECT_FALSE(toolkitKnew);
+
+    // Time for an activation of ours to arrive, had one been asked for.
+    pumpUntil([] { return QApplication::activeWindow() != nullptr; }, 1000);
+    EXPECT_EQ(QApplication::activeWindow(), nullptr);
+    EXPECT_TRUE(other.hasKeyboard());
+    EXPECT_TRUE(other.isAbove(std::uint32_t(Form1->widget()->winId())));
+    const int before = other.keysReceived();
+    const std::string typed = "technikerterminal";
+    ASSERT_TRUE(xserver::xdotool({"type", "--delay", "20", typed}));
+    EXPECT_TRUE(pumpUntil([&] { return other.keysReceived() - before >= int(typed.size()); }, 5000));
+    EXPECT_EQ(other.keysReceived() - before, int(typed.size()));
 }
 
 // A saved configuration: the lines of its text file and its image file.
@@ -916,6 +984,137 @@ TEST_F(KeyboardRules, KeysTypedInTheMainWindowLeaveTheHiddenScreenAlone) {
         EXPECT_TRUE(typed == closed) << firstDifference(typed, closed);
     }
     EXPECT_EQ(Form1->cells[0]->Caption.get(), "c");
+}
+
+// A window that opens by itself (a box after a device event, the information window once the
+// answer is in) while the technician types in another program: that program keeps the keyboard
+// and every key typed at it, the main window is not raised over it, and the window asks for
+// attention. It stays up, modal. Back in the program by a click into the main window, the window
+// that is up has the keyboard, a key closes it, and the keyboard is the main window's again.
+// While the keyboard is in the program, such a window takes it as before. The configuration is
+// as it was before any of it.
+TEST_F(KeyboardRules, AWindowOpeningByItselfLeavesTheKeyboardWhereTheUserTypes) {
+    using testsupport::Fault;
+    using testsupport::Operation;
+    using testsupport::Trigger;
+    mainMessages[TXT_TIMEOUT] = "Zeitüberschreitung: die ZV antwortet nicht !"_cp;
+    mainMessages[TXT_PROGRAM_REJECTED] = "abgelehnt";
+    for (int i : {0, 1, 9}) storeField(0, i, 0, 4, true, 100 + 10 * i);
+    showStoredDataSet0();
+    imageLoaded = 1;
+    testsupport::PortFolder ports;
+    auto device = testsupport::DeviceSimulator::startPty();
+    ports.link(1, device->slavePath());
+    ports.rescan();
+    Form1->Serial1->COMPort = 1;
+    ASSERT_EQ(Form1->Serial1->COMPort.get(), 1);
+    // Programmed once, the image holds what programming makes of the windows.
+    Form1->tt1->Click();
+    ASSERT_TRUE(pumpUntil([] { return !Form6->Visible.get() && !Form1->Timer1->Enabled.get(); }, 20000));
+    // Programming puts its date into the setup block behind the device image; the rest stays.
+    auto saved = [this] {
+        const auto text = save("vorher");
+        testsupport::Bytes image =
+            testsupport::readBytes(std::filesystem::path(text).replace_extension(".bin"));
+        if (image.size() == std::size_t(IMAGE_FILE_SIZE)) image.resize(DEVICE_IMAGE_SIZE);
+        return SavedFiles{testsupport::readLines(text), image};
+    };
+    const SavedFiles before = saved();
+    ASSERT_EQ(before.image.size(), std::size_t(DEVICE_IMAGE_SIZE));
+
+    const QPoint corner = xserver::onScreen(Form1->widget(), QPoint(0, 0));
+    xserver::OtherProgram other(corner.x() + 20, corner.y() + 20, 240, 160);
+    ASSERT_TRUE(other.connected());
+    // Away from the other program's window and from the boxes in the middle of the screen.
+    const QPoint intoTheMainWindow =
+        xserver::onScreen(Form1->widget(), QPoint(8, Form1->widget()->height() - 8));
+
+    struct Case {
+        const char* what;
+        Fault fault;
+        std::function<void()> start;
+        std::function<bool(QWidget*)> is;
+        const char* closingKey;
+    } cases[] = {
+        {"read-back from a silent device", Fault::silence(Trigger::onEvery(Operation::ReadProm)),
+         [] { Form1->Einlesen1->Click(); }, isBoxSaying("antwortet nicht"), "Escape"},
+        {"programming that the device rejects", Fault::reject(Trigger::on(Operation::ProgramProm, 3)),
+         [] { Form1->tt1->Click(); }, isBoxSaying("abgelehnt"), "Return"},
+        {"information from a slow device",
+         Fault::delayed(Trigger::on(Operation::ReadEeprom, -1), std::chrono::milliseconds(600)),
+         [] { Form1->ZRFInfo1->Click(); }, [](QWidget* w) { return w == Form7->widget(); }, "Return"},
+    };
+    auto whileUp = [&](QWidget* up, bool elsewhere, const char* closingKey) {
+        const auto upId = std::uint32_t(up->winId());
+        if (!elsewhere) {
+            EXPECT_TRUE(xserver::waitUntilActive(up));
+            EXPECT_FALSE(other.asksForAttention(upId));
+        } else {
+            const int keysBefore = other.keysReceived();
+            const std::string typed = "das ist ein test das ist ein test ";
+            EXPECT_TRUE(xserver::xdotool({"type", "--delay", "15", typed}));
+            EXPECT_TRUE(keys({"Return", "space", "Escape"}));
+            const int sent = int(typed.size()) + 3;
+            EXPECT_TRUE(pumpUntil([&] { return other.keysReceived() - keysBefore >= sent; }, 5000));
+            EXPECT_EQ(other.keysReceived() - keysBefore, sent);
+            EXPECT_TRUE(other.hasKeyboard());
+            EXPECT_EQ(QApplication::activeWindow(), nullptr);
+            EXPECT_TRUE(up->isVisible());
+            EXPECT_EQ(QApplication::activeModalWidget(), up);
+            EXPECT_TRUE(other.isAbove(std::uint32_t(Form1->widget()->winId())));
+            EXPECT_TRUE(other.asksForAttention(upId));
+            // Back in the program: the window that is up has the keyboard.
+            EXPECT_TRUE(xserver::clickAt(intoTheMainWindow));
+            EXPECT_TRUE(xserver::waitUntilActive(up)) << "active: " << focusName();
+            EXPECT_FALSE(other.asksForAttention(upId));
+        }
+        EXPECT_TRUE(keys({closingKey}));
+        // A window of ours closes once its loop, which runs this, is back.
+        auto* form = dynamic_cast<TForm*>(platform::controlOf(up));
+        if (!pumpUntil([&] { return !up->isVisible() || (form && form->ModalResult != mrNone); }, 5000)) {
+            ADD_FAILURE() << "the window stayed up; focus " << focusName();
+            if (auto* dialog = qobject_cast<QDialog*>(up)) dialog->reject();
+            if (form) form->ModalResult = mrCancel;
+        }
+    };
+    for (const bool elsewhere : {true, false}) {
+        for (const Case& c : cases) {
+            RealDialogs real;
+            SCOPED_TRACE(std::string(c.what) + (elsewhere ? ", keyboard in another program" : ""));
+            ASSERT_TRUE(xserver::clickAt(intoTheMainWindow));
+            ASSERT_TRUE(xserver::waitUntilActive(Form1->widget()));
+            device->clearFaults();
+            device->addFault(c.fault);
+            // The window runs its own loop: what the technician does while it is up is done
+            // from there, once it is on the screen.
+            bool handled = false;
+            QTimer watch;
+            watch.callOnTimeout([&] {
+                QWidget* up = QApplication::activeModalWidget();
+                if (handled || !up || !c.is(up) || !up->isVisible()) return;
+                handled = true;
+                watch.stop();
+                whileUp(up, elsewhere, c.closingKey);
+            });
+            watch.start(50);
+            c.start();
+            if (elsewhere) {
+                // The technician goes to the other program once the operation is under way.
+                if (Form6->Visible.get()) {
+                    ASSERT_TRUE(xserver::waitUntilActive(Form6->widget()));
+                }
+                ASSERT_TRUE(other.takeKeyboard());
+            }
+            EXPECT_TRUE(pumpUntil([&] { return handled && !QApplication::activeModalWidget(); }, 20000));
+            ASSERT_TRUE(
+                pumpUntil([] { return !Form6->Visible.get() && !Form1->Timer1->Enabled.get(); }, 5000));
+            const bool reached = altDOpensTheFileMenu();
+            EXPECT_TRUE(reached) << "focus: " << focusName();
+            if (!reached) TForm::giveKeyboardBack(Form1->widget()); // on to the next case
+        }
+    }
+    const SavedFiles after = saved();
+    EXPECT_TRUE(after == before) << firstDifference(after, before);
 }
 
 } // namespace

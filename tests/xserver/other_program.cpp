@@ -113,4 +113,15 @@ bool OtherProgram::isAbove(std::uint32_t other) {
     return myPlace >= 0 && theirPlace >= 0 && myPlace > theirPlace;
 }
 
+bool OtherProgram::asksForAttention(std::uint32_t other) {
+    if (!connected()) return false;
+    xcb_get_property_reply_t* hints = xcb_get_property_reply(
+        x_->c, xcb_get_property(x_->c, 0, other, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 1), nullptr);
+    constexpr std::uint32_t urgencyHint = 1u << 8;
+    const bool urgent = hints && hints->format == 32 && xcb_get_property_value_length(hints) >= 4 &&
+                        (*static_cast<const std::uint32_t*>(xcb_get_property_value(hints)) & urgencyHint);
+    free(hints);
+    return urgent;
+}
+
 } // namespace xserver

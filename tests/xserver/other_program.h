@@ -25,6 +25,8 @@ public:
     int keysReceived();
     // Its window lies above the window `other` (an X window id) in the stacking order.
     bool isAbove(std::uint32_t other);
+    // The window `other` (an X window id) sets the urgency hint, as a task bar reads it.
+    bool asksForAttention(std::uint32_t other);
 
 private:
     void drainEvents();

@@ -199,7 +199,8 @@ bool TOpenDialog::Execute() {
         for (int column = 1; column < header->count(); ++column)
             header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
-    // The window that has the keyboard gets it back, as after a message box.
+    // The window that has the keyboard gets it back, as after a message box (only the user
+    // closes the dialog: the keyboard is with the program).
     QPointer<QWidget> owner = TForm::keyboardOwner();
     TForm::prepareToOpen(&dialog);
     const int result = dialog.exec();

@@ -95,8 +95,16 @@ static int showMessageBox(const String& caption, const String& message, TMsgDlgT
     }
     QPointer<QWidget> owner = TForm::keyboardOwner();
     TForm::prepareToOpen(&box);
+    // Only the user closes a box: the keyboard is with the program. The window that had it asks
+    // for it while the box is still up, before a window manager hands it to the window that had
+    // it before the box, which may be another program's.
+    bool handedBack = false;
+    QObject::connect(&box, &QMessageBox::buttonClicked, &box, [&] {
+        TForm::giveKeyboardBack(owner);
+        handedBack = true;
+    });
     box.exec();
-    TForm::giveKeyboardBack(owner);
+    if (!handedBack) TForm::giveKeyboardBack(owner);
     for (auto& [button, result] : pressed)
         if (box.clickedButton() == button) return result;
     return (set & (1u << mbCancel)) ? mrCancel : pressed.empty() ? mrOk : pressed.front().second;

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
+#include <QtGui/private/qguiapplication_p.h>
 
 #include <algorithm>
 #include <optional>
@@ -150,6 +151,37 @@ void followKeyboardFocus(QWindow* focused) {
         if (isShownForm(window)) keyboardWindow = window;
     }
 }
+
+// The toolkit asks for the keyboard for a modal window as it maps it, whoever has the keyboard
+// then. A modal window opened while another program has it shows as a plain window, and becomes
+// modal the moment it is on the screen: it blocks the other windows as before, and gets the
+// keyboard when the user comes back to the program (a click into any window of ours or the
+// window manager's switch hands it on to the modal window).
+class ModalWithoutKeyboard : public QObject {
+public:
+    static void install(QWidget* window) { window->installEventFilter(new ModalWithoutKeyboard(window)); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        QWidget* window = static_cast<QWidget*>(watched);
+        QWindow* handle = window->windowHandle();
+        if (event->type() == QEvent::Show && handle) {
+            modality_ = handle->modality();
+            handle->setModality(Qt::NonModal);
+        } else if (event->type() == QEvent::ShowToParent) {
+            if (handle && modality_ != Qt::NonModal) {
+                handle->setModality(modality_);
+                QGuiApplicationPrivate::showModalWindow(handle);
+            }
+            deleteLater();
+            window->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    explicit ModalWithoutKeyboard(QObject* parent) : QObject(parent) {}
+    Qt::WindowModality modality_ = Qt::NonModal;
+};
 
 QMenuBar* menuBarOf(const TForm* form) {
     return form->widget() ? form->widget()->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)
@@ -443,14 +475,17 @@ void TForm::Show() {
 
 void TForm::Hide() {
     if (!Visible) return;
-    const bool hadKeyboard = widget_ && keyboardWindow == widget_;
+    // Asked while the window is still up: once it is gone, a window manager may hand the
+    // keyboard to the window that had it before, another program's too.
+    const bool hadKeyboard = widget_ && keyboardWindow == widget_ && !keyboardInAnotherProgram();
     Visible = false;
     if (widget_) widget_->hide();
     if (OnHide) OnHide(this);
     // A window that had the keyboard (or was just given it) hands it on, as the form toolkit's
     // windows do: to the modal window that is up, else to the main window, at its active control.
     // Without a window manager nobody else would, and keys would go nowhere. A window that OnHide
-    // brought up keeps it.
+    // brought up keeps it. A window that closes on an event while the user works in another
+    // program leaves the keyboard there and raises nothing of ours over it.
     if (hadKeyboard && !isShownForm(keyboardWindow)) giveKeyboardBack(keyboardOwner());
 }
 
@@ -496,9 +531,16 @@ int TForm::ShowModal() {
     }
     --modalDepth_;
     modalLoop_ = outer;
+    // As in Hide: a window that closes while the user works in another program (the connect
+    // dialog when the attempt ends) leaves the keyboard there. Otherwise the window that had the
+    // keyboard asks for it while this one is still up: once this one is gone, a window manager
+    // hands the keyboard to the window that had it before, which may be another program's.
+    const bool handBack = ownerWindow != widget_ && !keyboardInAnotherProgram();
+    const bool ownerUp = isShownForm(ownerWindow);
+    if (handBack && ownerUp) giveKeyboardBack(ownerWindow);
     if (widget_) widget_->hide();
     Visible = false;
-    if (ownerWindow != widget_) giveKeyboardBack(ownerWindow);
+    if (handBack && !ownerUp) giveKeyboardBack(ownerWindow);
     return ModalResult;
 }
 
@@ -520,7 +562,7 @@ bool TForm::prepareToOpen(QWidget* window) {
     window->setAttribute(Qt::WA_ShowWithoutActivating, away);
     window->winId();
     if (QWindow* handle = window->windowHandle()) handle->setProperty("_q_showWithoutActivating", away);
-    if (away) x11::withholdActivation(window);
+    if (away && !window->isVisible()) ModalWithoutKeyboard::install(window);
     if (away || window->property("vkmAsksForAttention").toBool()) {
         window->setProperty("vkmAsksForAttention", away);
         x11::setUrgent(window, away);
@@ -529,9 +571,6 @@ bool TForm::prepareToOpen(QWidget* window) {
 }
 
 void TForm::giveKeyboardBack(QWidget* window) {
-    // A window that closes on an event while the user works in another program leaves the
-    // keyboard there and raises nothing of ours over it.
-    if (keyboardInAnotherProgram()) return;
     // The window closed meanwhile (a progress window that ended during a message box): the
     // modal window that is up, else the main window, rather than none.
     if (!isShownForm(window)) window = keyboardOwner();

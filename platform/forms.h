@@ -57,12 +57,13 @@ public:
     // dialog, a modal window) closes: the modal window that is up, else ours that has the keyboard
     // or was last given it, else the main window. Taken before the window that takes it shows.
     static QWidget* keyboardOwner();
-    // After a modal window closed, or a window that had the keyboard was hidden: the window that
-    // had the keyboard before gets it back, at its active control; when that window has closed
-    // meanwhile, keyboardOwner() does. Nothing happens while another program has the keyboard.
+    // After a modal window closed, or a window that had the keyboard was hidden, while the user
+    // works in the program: the window that had the keyboard before gets it back, at its active
+    // control; when that window has closed meanwhile, keyboardOwner() does.
     static void giveKeyboardBack(QWidget* window);
     // Another program has the keyboard now: the X server is asked at the moment; where the
-    // program runs on none, the toolkit's focus tells.
+    // program runs on none, the toolkit's focus tells. A window that closes asks it while it is
+    // still up, before a window manager hands the keyboard on.
     static bool keyboardInAnotherProgram();
     // Right before a window of ours shows (a form, a message box, a file dialog): while another
     // program has the keyboard, the window shows without taking it and without raising a window

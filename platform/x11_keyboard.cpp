@@ -1,11 +1,7 @@
 #include "platform/x11_keyboard.h"
 
-#include <QAbstractNativeEventFilter>
-#include <QApplication>
-#include <QMouseEvent>
-#include <QPointer>
+#include <QGuiApplication>
 #include <QWidget>
-#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -13,7 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 
 namespace platform::x11 {
@@ -51,87 +46,7 @@ xcb_window_t windowManagerWindow(xcb_connection_t* c, xcb_window_t root) {
     return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
 }
 
-// The toolkit asks for the keyboard for a modal window when it learns that the window is
-// mapped. For a window opened while another program has the keyboard, that report is held back
-// until the user comes back to the program, and then given to the toolkit as the server's own.
-class ActivationWithheld : public QAbstractNativeEventFilter, public QObject {
-public:
-    static ActivationWithheld& instance() {
-        static auto* filter = [] {
-            auto* f = new ActivationWithheld;
-            qApp->installNativeEventFilter(f);
-            qApp->installEventFilter(f);
-            return f;
-        }();
-        return *filter;
-    }
-
-    void add(QWidget* window) { windows_[xcb_window_t(window->winId())] = {window, false}; }
-
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (windows_.empty() || eventType != "xcb_generic_event_t") return false;
-        auto* event = static_cast<xcb_generic_event_t*>(message);
-        const bool sentByAClient = event->response_type & 0x80;
-        switch (event->response_type & 0x7f) {
-        case XCB_MAP_NOTIFY: {
-            auto it = windows_.find(reinterpret_cast<xcb_map_notify_event_t*>(event)->window);
-            if (sentByAClient || it == windows_.end() || it->second.heldBack) return false;
-            it->second.heldBack = true;
-            return true;
-        }
-        case XCB_FOCUS_IN: {
-            // The server gave the keyboard to a window of ours.
-            const auto* focus = reinterpret_cast<xcb_focus_in_event_t*>(event);
-            if (focus->detail <= XCB_NOTIFY_DETAIL_NONLINEAR_VIRTUAL) release();
-            return false;
-        }
-        default:
-            return false;
-        }
-    }
-
-    // A click into a held-back window asks for the keyboard without the X server moving it.
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!windows_.empty() && event->type() == QEvent::MouseButtonPress && watched->isWidgetType())
-            for (const auto& [id, held] : windows_)
-                if (held.window && held.window == static_cast<QWidget*>(watched)->window()) {
-                    release();
-                    break;
-                }
-        return false;
-    }
-
-private:
-    struct Held {
-        QPointer<QWidget> window;
-        bool heldBack = false; // its map report came and was kept from the toolkit
-    };
-
-    void release() {
-        xcb_connection_t* c = connection();
-        std::map<xcb_window_t, Held> windows;
-        windows.swap(windows_);
-        if (!c) return;
-        for (const auto& [id, held] : windows) {
-            if (!held.heldBack || !held.window || !held.window->isVisible()) continue;
-            xcb_map_notify_event_t mapped{};
-            mapped.response_type = XCB_MAP_NOTIFY;
-            mapped.event = id;
-            mapped.window = id;
-            xcb_send_event(c, 0, id, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&mapped));
-        }
-        xcb_flush(c);
-    }
-
-    std::map<xcb_window_t, Held> windows_;
-};
-
 } // namespace
-
-void withholdActivation(QWidget* window) {
-    if (!connection() || !window) return;
-    ActivationWithheld::instance().add(window);
-}
 
 std::optional<bool> keyboardInAnotherProgram() {
     xcb_connection_t* c = connection();

@@ -13,13 +13,6 @@ namespace platform::x11 {
 // program does not run on an X server.
 std::optional<bool> keyboardInAnotherProgram();
 
-// The window, about to show, is not given the keyboard when it appears: the toolkit would give
-// it to a modal window as soon as the X server reports it mapped, whoever has the keyboard then.
-// It gets it once the user comes back to the program: a click into it, or the keyboard given to
-// any window of ours (a click into the main window, a switch by the window manager). Nothing
-// where the program does not run on an X server.
-void withholdActivation(QWidget* window);
-
 // Sets or clears the urgency hint of a window, which window managers and task bars show as a
 // window asking for attention. Nothing where the program does not run on an X server.
 void setUrgent(QWidget* window, bool urgent);

@@ -999,6 +999,7 @@ TEST_F(KeyboardRules, AWindowOpeningByItselfLeavesTheKeyboardWhereTheUserTypes) 
     using testsupport::Trigger;
     mainMessages[TXT_TIMEOUT] = "Zeitüberschreitung: die ZV antwortet nicht !"_cp;
     mainMessages[TXT_PROGRAM_REJECTED] = "abgelehnt";
+    testsupport::resetLinkState(); // the serial link, as at the start, whatever a test before chose
     for (int i : {0, 1, 9}) storeField(0, i, 0, 4, true, 100 + 10 * i);
     showStoredDataSet0();
     imageLoaded = 1;
@@ -1050,6 +1051,8 @@ TEST_F(KeyboardRules, AWindowOpeningByItselfLeavesTheKeyboardWhereTheUserTypes) 
             EXPECT_TRUE(xserver::waitUntilActive(up));
             EXPECT_FALSE(other.asksForAttention(upId));
         } else {
+            // On the screen and drawn, only without the keyboard.
+            EXPECT_TRUE(xserver::waitUntilExposed(up));
             const int keysBefore = other.keysReceived();
             const std::string typed = "das ist ein test das ist ein test ";
             EXPECT_TRUE(xserver::xdotool({"type", "--delay", "15", typed}));

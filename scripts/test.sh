@@ -2,11 +2,15 @@
 # Builds and runs every test: the plain build, then the whole suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the serial layer under ThreadSanitizer, and
 # each fuzz target for a short bounded time.
+#
+# This script installs what the X server tests need, so here they fail where they cannot run
+# (VKM_REQUIRE_XSERVER), saying why, rather than skip unseen.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
+export VKM_REQUIRE_XSERVER=1
 
 echo "== plain build and tests"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVKM_BENCH=ON >/dev/null

@@ -25,7 +25,7 @@ for program in "$root"/build/tests/test_*; do
   [ -x "$program" ] || continue
   log="$root/build/tests/whole-$(basename "$program").log"
   case "$(basename "$program")" in
-    test_netscan*) runner=("$root/tests/netscan/private_network.sh" "$program") ;;
+    test_netscan | test_netscan_xserver) runner=("$root/tests/netscan/private_network.sh" "$program") ;;
     *) runner=("$program") ;;
   esac
   (cd "$root/build/tests" && timeout 900 "${runner[@]}" >"$log" 2>&1 ||

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -617,6 +618,183 @@ TEST_F(DeviceSession, ACurrencyAcceptedInTheAtmWindowReachesTheDeviceThroughSave
         EXPECT_EQ(sim().deviceImage(), changed);
         EXPECT_TRUE(ProtocolSetup::messageTexts().empty());
     }
+}
+
+// Where each field of the device image lies, written out as the device has it rather than
+// through the program's constants, which the other fixtures share with the program: a constant
+// one byte off reads or writes a neighbour here, and every neighbour holds a value of its own.
+// Each field goes through opening a configuration, a read-back, a save and programming.
+TEST_F(DeviceSession, TheImageFieldsLieWhereTheDeviceHasThem) {
+    using U = std::uint8_t;
+    auto entry = [](int field, int d) {
+        const zrf& c = config;
+        return Bytes{
+            U(c.storeLength[field][d]),
+            U(c.storeConversion[field][d]),
+            U(c.storeOffset[field][d]),
+            U(c.storeEnabled[field][d] == 1 ? c.storeVarType[field][d] : c.storeVarType[field][d] + 128),
+            U(c.storeRow[field][d]),
+            U(c.storeColumn[field][d])};
+    };
+    const struct Field {
+        const char* what;
+        int offset;
+        Bytes held;                   // in the device and in the image file opened
+        bool opened;                  // taken from the image file on opening (the text file has the rest)
+        std::function<Bytes()> taken; // the program's view of the field; none: nothing takes it
+        Bytes saved;                  // in the image file saved after the edits below
+        Bytes programmed;             // in the device programmed after them
+    } fields[] = {
+        {"data output",
+         0x1b00,
+         {1, '7', 0x5A, 0xA5},
+         false,
+         [] {
+             return Bytes{U(config.imageOutInterface), U(config.imageOutBaudChar), U(config.imageOutExtraA),
+                          U(config.imageOutExtraB)};
+         },
+         {1, '7', 0x5A, 0xA5},
+         {0, '3', 0x12, 0x34}},
+        {"data sets present",
+         0x1b30,
+         {1, 0, 1, 1},
+         true,
+         [] { return Bytes(config.dataSetEnabled, config.dataSetEnabled + 4); },
+         {1, 0, 1, 1},
+         {1, 0, 1, 1}},
+        {"network mask mark",
+         0x1b38,
+         {150},
+         true,
+         [] { return Bytes{U(Form8->Label3->Visible ? 150 : 0)}; },
+         {150},
+         {150}},
+        {"network mask",
+         0x1b39,
+         {255, 255, 248, 0},
+         false,
+         [] { return Bytes(config.deviceNetmask, config.deviceNetmask + 4); },
+         {255, 255, 248, 0},
+         {255, 255, 255, 192}},
+        {"variant", 0x1bb0, {136}, true, [] { return Bytes{U(atmVariant == 1 ? 136 : 0)}; }, {136}, {136}},
+        {"ATM Extended",
+         0x1bb1,
+         {119},
+         true,
+         [] { return Bytes{U(Form9->SpeedButton3->Enabled ? 119 : 0)}; },
+         {119},
+         {119}},
+        {"ATM positions",
+         0x1bb2,
+         {41, 52, 63, 74},
+         true,
+         [] { return Bytes(atmPositions, atmPositions + 4); },
+         {45, 56, 67, 78},
+         {45, 56, 67, 78}},
+        {"currency code",
+         0x1bc0,
+         {'C', 'H', 'F'},
+         true,
+         [] { return Bytes(currencyCode, currencyCode + 3); },
+         {'C', 'A', 'D'},
+         {'C', 'A', 'D'}},
+        {"data set 0, field 1",
+         0x1c52,
+         {6, 2, 17, 0x81, 3, 5},
+         false,
+         [entry] { return entry(0, 0); },
+         {6, 2, 17, 0x81, 3, 5},
+         {9, 2, 17, 1, 3, 5}},
+        {"data set 3, field 16",
+         0x1fca,
+         {12, 4, 200, 0, 16, 29},
+         false,
+         [entry] { return entry(15, 3); },
+         {12, 4, 200, 0, 16, 29},
+         {7, 4, 200, 128, 16, 29}},
+        {"extended POS start definition",
+         0x3e00,
+         {5, 'S', 'T', 'A', 'R', 'T'},
+         false,
+         [] {
+             Bytes b{U(config.posExtStartLength)};
+             for (char c : config.posExtStartText.substr(0, 5)) b.push_back(U(c));
+             return b;
+         },
+         {5, 'S', 'T', 'A', 'R', 'T'},
+         {5, 'B', 'E', 'G', 'I', 'N'}},
+        // The flag at 0x3e1f, between neighbours that are not 1: a flag looked for a byte off
+        // leaves the section above alone.
+        {"extended POS flag", 0x3e1e, {0, 1, 0}, false, nullptr, {0, 1, 0}, {0, 1, 0}},
+    };
+    auto at = [](const Bytes& bytes, const Field& f) {
+        return Bytes(bytes.begin() + f.offset, bytes.begin() + f.offset + std::ptrdiff_t(f.held.size()));
+    };
+
+    // Nothing but these fields is placed in the image: every other byte is the device's own.
+    DeviceMemories device = memoriesOf(deviceCases[1], 6);
+    for (std::size_t k = 0; k < device.image.size(); ++k) device.image[k] = noiseAt(k, 6);
+    for (const Field& f : fields) std::copy(f.held.begin(), f.held.end(), device.image.begin() + f.offset);
+
+    // Opened from a configuration whose image file holds them.
+    writeBytes(folder / "layout.bin", device.image + device.setup);
+    {
+        std::ostringstream text;
+        writeConfigText(text, "layout.bin", ScreenCaptions{});
+        writeText(folder / "layout.vkm", text.str());
+    }
+    open("layout.vkm");
+    ASSERT_EQ(imageLoaded, 1);
+    for (const Field& f : fields)
+        if (f.opened) {
+            EXPECT_EQ(f.taken(), f.held) << f.what << ", opened";
+        }
+
+    deviceHolds(device);
+    readBack();
+    for (const Field& f : fields)
+        if (f.taken) {
+            EXPECT_EQ(f.taken(), f.held) << f.what << ", read back";
+        }
+
+    // The edits: the settings windows for the ATM fields, the model for the rest.
+    config.imageOutInterface = 0, config.imageOutBaudChar = '3';
+    config.imageOutExtraA = 0x12, config.imageOutExtraB = 0x34;
+    const int mask[4] = {255, 255, 255, 192};
+    std::copy_n(mask, 4, config.deviceNetmask);
+    whenModal([](TForm&) {
+        Form9->FlatEdit3->userType("CAD");
+        whenModal([](TForm&) {
+            Form17->Edit1->userType("45");
+            Form17->Edit2->userType("56");
+            Form17->Edit3->userType("67");
+            Form17->Edit4->userType("78");
+            Form17->SpeedButton2->userClick();
+        });
+        Form9->SpeedButton3->userClick();
+        Form9->SpeedButton2->userClick();
+    });
+    Form1->POS1->Click();
+    ASSERT_EQ(Form1->currentDataSet(), 0);
+    config.fieldLength[0] = 9, config.fieldVarType[0] = 1, config.fieldEnabled[0] = 1;
+    config.storeLength[15][3] = 7, config.storeEnabled[15][3] = 0;
+    config.posExtStartText = "BEGIN", config.posExtStartLength = 5;
+
+    saveAs("saved");
+    const Bytes saved = readBytes(folder / "saved.bin");
+    ASSERT_EQ(saved.size(), std::size_t(IMAGE_FILE_SIZE));
+    for (const Field& f : fields) EXPECT_EQ(at(saved, f), f.saved) << f.what << ", saved";
+
+    program();
+    for (const Field& f : fields)
+        EXPECT_EQ(at(sim().deviceImage(), f), f.programmed) << f.what << ", programmed";
+
+    readBack();
+    for (const Field& f : fields)
+        if (f.taken) {
+            EXPECT_EQ(f.taken(), f.programmed) << f.what << ", read back after programming";
+        }
+    EXPECT_TRUE(ProtocolSetup::messageTexts().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, DeviceRoundTrip, ::testing::ValuesIn(deviceCases),

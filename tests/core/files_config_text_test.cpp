@@ -123,7 +123,12 @@ TEST(FilesConfigText, WritesTheLinesInTheirOrderWithLfEnds) {
         for (auto& c : field) c = -1;
     for (int i = 0; i < DATA_FIELD_COUNT; ++i)
         for (auto& t : config.storeVarType[i]) t = -1;
-    config.holdTimeData = config.holdTimeRelay = config.deviceBaudIndex = 3;
+    // The device settings' lines side by side, each its own value, so a swap of two shows.
+    config.holdTimeData = 4;
+    config.holdTimeRelay = 6;
+    config.deviceHandshake = 1;
+    config.deviceDataFormat = 2;
+    config.deviceBaudIndex = 8;
     ScreenCaptions captions;
     captions[0] = "A";
     captions[39] = "&&";
@@ -173,8 +178,11 @@ TEST(FilesConfigText, WritesTheLinesInTheirOrderWithLfEnds) {
         {77, "-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,0,0"},
         {121, "Kasse \xD6"}, // data set 3: description 16
         {122, "0"},          // autoDstOff
-        {123, "3"},
-        {127, "3"},
+        {123, "4"},          // hold time data
+        {124, "6"},          // hold time relay
+        {125, "1"},          // handshake
+        {126, "2"},          // data format
+        {127, "8"},          // baud index
         {128, "10.0.0.7"},
         {129, "4712"},
         {132, "99"}, // register number

@@ -222,7 +222,9 @@ namespace {
 // With TCP/IP chosen the serial handler drops everything, the monitor's bytes too.
 TEST_F(ProtocolMonitor, SerialBytesAreDroppedWhileTcpIsChosen) {
     useSerialLink = 0;
+    bool ran = false;
     platform::testing::whenModal([&](TForm& form) {
+        ran = &form == Form16;
         Form16->BitBtn3->userClick();
         deliver(Bytes(20, 0x41));
         EXPECT_TRUE(rows().empty());
@@ -231,6 +233,7 @@ TEST_F(ProtocolMonitor, SerialBytesAreDroppedWhileTcpIsChosen) {
     });
     Form1->Monitor1->Click();
     useSerialLink = 1;
+    EXPECT_TRUE(ran) << "the monitor did not come up";
 }
 
 } // namespace

@@ -77,6 +77,8 @@ TEST_F(TcpTransfer, ProgrammingEndsTheConnectionAndAReadBackOverANewOneBringsThe
     EXPECT_EQ(Form1->Timer1->Tag, 258);
     EXPECT_EQ(bytesOf(deviceImage, 16384), image);
     EXPECT_EQ(bytesOf(setupBlock, 128), setup);
+    // The last acknowledgements reach the device after the model is filled.
+    ASSERT_TRUE(sim->waitForSteps(260, 3s));
     EXPECT_EQ(sim->receivedBytes(),
               bytesOf(CMD_READ_PROM) + repeat(ACK, 256) + bytesOf(CMD_READ_EEPROM) + repeat(ACK, 2));
     EXPECT_EQ(Form1->FlatPanel1->Color.get(), clGreen); // a read-back keeps the connection

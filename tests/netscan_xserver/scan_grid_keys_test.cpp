@@ -66,7 +66,7 @@ ScanBytes packet(unsigned number, std::array<std::uint8_t, 4> address) {
 class ScanGridOnScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!xserver::unavailableReason().empty()) GTEST_SKIP() << xserver::unavailableReason();
+        XSERVER_OR_SKIP();
         ASSERT_EQ(testsupport::foreignInterfaces({}), "")
             << "not in a private network namespace; refusing to broadcast";
         folder_.emplace("vkm-netscan-x-");

@@ -1,14 +1,18 @@
 // Tab moves through a window's controls by their TabOrder, whatever order they were made in,
 // and by their places on the screen where they have none.
 #include "platform/forms.h"
+#include "platform/qt_glue.h"
 #include "platform/testing.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -88,6 +92,91 @@ TEST(TabOrder, PassesOverAControlThatIsNoTabStop) {
     form->selectNext(true);
     EXPECT_EQ(focused(), last->widget());
     form->Hide();
+}
+
+// A group of radio buttons under the keyboard, as the POS Extended action group meets it (some
+// of its buttons hidden, and a file may check a hidden one): the group is one Tab stop, at its
+// checked button or, with no shown button checked, at its first shown one; the arrow keys go
+// round its shown buttons, checking the one they reach. Four buttons of one group stand in a row
+// between two edits.
+TEST(TabOrder, RadioGroupFocusCases) {
+    constexpr int before = -1, after = 4;
+    struct Step {
+        Qt::Key key;
+        int focused; // a button, or the edit before or after the group
+    };
+    const struct Case {
+        const char* what;
+        std::vector<int> hidden;
+        int checked; // -1: none
+        int from;
+        std::vector<Step> steps;
+        int checkedAfter;
+    } cases[] = {
+        {"Tab enters at the checked button and the next Tab leaves",
+         {},
+         2,
+         before,
+         {{Qt::Key_Tab, 2}, {Qt::Key_Tab, after}},
+         2},
+        {"none checked: one stop, at the first button",
+         {},
+         -1,
+         before,
+         {{Qt::Key_Tab, 0}, {Qt::Key_Tab, after}},
+         -1},
+        {"none checked: Shift+Tab comes back to the first button",
+         {},
+         -1,
+         after,
+         {{Qt::Key_Backtab, 0}, {Qt::Key_Backtab, before}},
+         -1},
+        {"the first hidden: the first shown button is the stop", {0}, -1, before, {{Qt::Key_Tab, 1}}, -1},
+        {"a hidden button checked: one stop, at the first shown button",
+         {1, 2},
+         1,
+         before,
+         {{Qt::Key_Tab, 0}, {Qt::Key_Tab, after}},
+         1},
+        {"Down passes over hidden buttons", {1, 2}, 0, 0, {{Qt::Key_Down, 3}}, 3},
+        {"Up round the start passes over a hidden last button", {3}, 0, 0, {{Qt::Key_Up, 2}}, 2},
+        {"Right round the end passes over a hidden first button", {0}, 3, 3, {{Qt::Key_Right, 1}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto form = std::make_unique<TForm>(nullptr);
+        auto* first = createControl<TFlatEdit>(form.get(), "Before", 0, 0, 30, 20);
+        std::vector<TRadioButton*> buttons;
+        for (int k = 0; k < 4; ++k)
+            buttons.push_back(createControl<TRadioButton>(form.get(), "Button" + std::to_string(k),
+                                                          40 + 60 * k, 0, 50, 20));
+        auto* last = createControl<TFlatEdit>(form.get(), "After", 290, 0, 30, 20);
+        for (int k : c.hidden) buttons[std::size_t(k)]->Visible = false;
+        if (c.checked >= 0) buttons[std::size_t(c.checked)]->Checked = true;
+        auto control = [&](int at) -> TWinControl* {
+            return at == before  ? first
+                   : at == after ? static_cast<TWinControl*>(last)
+                                 : buttons[std::size_t(at)];
+        };
+        form->Show();
+        ASSERT_TRUE(platform::testing::pumpUntil([&] { return form->widget()->isActiveWindow(); }, 5000));
+        control(c.from)->SetFocus();
+        ASSERT_EQ(QApplication::focusWidget(), control(c.from)->widget());
+        auto nameOf = [](QWidget* w) -> String {
+            TControl* owner = w ? platform::controlOf(w) : nullptr;
+            return owner ? owner->Name : "none";
+        };
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            QKeyEvent press(QEvent::KeyPress, step.key,
+                            step.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            QApplication::sendEvent(QApplication::focusWidget(), &press);
+            EXPECT_EQ(nameOf(QApplication::focusWidget()), control(step.focused)->Name) << "key " << i + 1;
+        }
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(buttons[std::size_t(k)]->Checked.get(), k == c.checkedAfter) << k;
+        form->Hide();
+    }
 }
 
 } // namespace

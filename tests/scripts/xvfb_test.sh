@@ -3,6 +3,15 @@
 # their own that answers, and a server that cannot start fails the call with its own message.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
+# Without the programs nothing here can run: skipped (77) with the reason, or failed where the
+# X server tests are required (VKM_REQUIRE_XSERVER=1).
+for program in Xvfb xdpyinfo; do
+  if ! command -v "$program" >/dev/null; then
+    echo "$program is not installed"
+    [ "${VKM_REQUIRE_XSERVER:-}" = 1 ] && exit 1
+    exit 77
+  fi
+done
 . "$root/scripts/xvfb.sh"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }

@@ -27,7 +27,7 @@ struct StringGridKeys : ::testing::Test {
     std::vector<Cell> refused;
 
     void SetUp() override {
-        if (!xserver::unavailableReason().empty()) GTEST_SKIP() << xserver::unavailableReason();
+        XSERVER_OR_SKIP();
         form = std::make_unique<TForm>(nullptr);
         form->ClientWidth = 340;
         form->ClientHeight = 200;

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdlib>
+
 namespace xserver {
 
 std::string& reasonStorage() {
@@ -17,6 +19,11 @@ std::string& reasonStorage() {
 
 const std::string& unavailableReason() {
     return reasonStorage();
+}
+
+bool required() {
+    const char* value = std::getenv("VKM_REQUIRE_XSERVER");
+    return value && std::string(value) == "1";
 }
 
 bool xdotool(const std::vector<std::string>& arguments) {
@@ -63,7 +70,7 @@ bool waitUntilActive(QWidget* widget, int timeoutMs) {
 }
 
 void ProgramOnScreen::SetUp() {
-    if (!unavailableReason().empty()) GTEST_SKIP() << unavailableReason();
+    XSERVER_OR_SKIP();
     EditorTest::SetUp();
     Form1->Show();
     ASSERT_TRUE(waitUntilExposed(Form1->widget()));

@@ -87,7 +87,7 @@ for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVKM_SANITIZE=ON >/dev/null
 cmake --build "$root/build-asan" -j "$jobs"
-# Leaks are looked for; only those of the font library are passed over.
+# Leaks are looked for; only those of the font and D-Bus libraries are passed over.
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0" \
   UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure --timeout 600 \

@@ -100,6 +100,8 @@ static int showMessageBox(const String& caption, const String& message, TMsgDlgT
     // it before the box, which may be another program's.
     bool handedBack = false;
     QObject::connect(&box, &QMessageBox::buttonClicked, &box, [&] {
+        // A window that closed meanwhile cannot take it; then the box is gone first.
+        if (!owner || !owner->isVisible()) return;
         TForm::giveKeyboardBack(owner);
         handedBack = true;
     });

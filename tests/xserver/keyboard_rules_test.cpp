@@ -770,6 +770,27 @@ TEST_F(KeyboardRules, AWindowThatClosedDuringABoxLeavesTheKeyboardWithTheMainWin
     EXPECT_TRUE(altDOpensTheFileMenu()) << "focus: " << focusName();
 }
 
+// A window of another program over the main window's corner.
+xserver::OtherProgram otherProgramOverTheMainWindow() {
+    const QPoint corner = xserver::onScreen(Form1->widget(), QPoint(0, 0));
+    return xserver::OtherProgram(corner.x() + 20, corner.y() + 20, 240, 160);
+}
+
+// After a window of ours closed by itself: the other program keeps the keyboard, nothing of ours
+// came up over it, and every key typed next reaches it.
+void otherProgramKeepsTheKeyboard(xserver::OtherProgram& other) {
+    // Time for an activation of ours to arrive, had one been asked for.
+    pumpUntil([] { return QApplication::activeWindow() != nullptr; }, 1000);
+    EXPECT_EQ(QApplication::activeWindow(), nullptr);
+    EXPECT_TRUE(other.hasKeyboard());
+    EXPECT_TRUE(other.isAbove(std::uint32_t(Form1->widget()->winId())));
+    const int before = other.keysReceived();
+    const std::string typed = "technikerterminal";
+    ASSERT_TRUE(xserver::xdotool({"type", "--delay", "20", typed}));
+    EXPECT_TRUE(pumpUntil([&] { return other.keysReceived() - before >= int(typed.size()); }, 5000));
+    EXPECT_EQ(other.keysReceived() - before, int(typed.size()));
+}
+
 // The connect dialog's address and its button that starts the attempt.
 void connectTo(const String& address) {
     TFlatEdit* const octets[] = {Form15->FlatEdit1, Form15->FlatEdit2, Form15->FlatEdit3, Form15->FlatEdit4};
@@ -785,8 +806,7 @@ void connectTo(const String& address) {
 // comes up over it: every key typed next reaches it.
 TEST_F(KeyboardRules, TheConnectDialogClosingByItselfLeavesTheKeyboardWithAnotherProgram) {
     ASSERT_TRUE(xserver::pointerTo(QPoint(1590, 1190)));
-    const QPoint corner = xserver::onScreen(Form1->widget(), QPoint(0, 0));
-    xserver::OtherProgram other(corner.x() + 20, corner.y() + 20, 240, 160);
+    xserver::OtherProgram other = otherProgramOverTheMainWindow();
     ASSERT_TRUE(other.connected());
     Form1->RadioButton2->userClick();
     ASSERT_EQ(useSerialLink, 0);
@@ -811,15 +831,7 @@ TEST_F(KeyboardRules, TheConnectDialogClosingByItselfLeavesTheKeyboardWithAnothe
     EXPECT_EQ(Form1->WSocket1->Addr, nowhere);
     EXPECT_EQ(Form1->FlatPanel1->Color.get(), clRed);
 
-    // Time for an activation of ours to arrive, had one been asked for.
-    pumpUntil([] { return QApplication::activeWindow() != nullptr; }, 1000);
-    EXPECT_EQ(QApplication::activeWindow(), nullptr);
-    EXPECT_TRUE(other.hasKeyboard());
-    EXPECT_TRUE(other.isAbove(std::uint32_t(Form1->widget()->winId())));
-    const std::string typed = "technikerterminal";
-    ASSERT_TRUE(xserver::xdotool({"type", "--delay", "20", typed}));
-    EXPECT_TRUE(pumpUntil([&] { return other.keysReceived() >= int(typed.size()); }, 5000));
-    EXPECT_EQ(other.keysReceived(), int(typed.size()));
+    otherProgramKeepsTheKeyboard(other);
 }
 
 // A property of a window of ours changes: the X server's notice of it carries the server's time,
@@ -845,8 +857,7 @@ void newerTimeForTheToolkit(QWidget* window) {
 // does): the other program keeps the keyboard, and nothing of ours comes up over it.
 TEST_F(KeyboardRules, AProgramSwitchedToAsTheConnectDialogClosesKeepsTheKeyboard) {
     ASSERT_TRUE(xserver::pointerTo(QPoint(1590, 1190)));
-    const QPoint corner = xserver::onScreen(Form1->widget(), QPoint(0, 0));
-    xserver::OtherProgram other(corner.x() + 20, corner.y() + 20, 240, 160);
+    xserver::OtherProgram other = otherProgramOverTheMainWindow();
     ASSERT_TRUE(other.connected());
     Form1->RadioButton2->userClick();
     ASSERT_EQ(useSerialLink, 0);
@@ -870,16 +881,7 @@ TEST_F(KeyboardRules, AProgramSwitchedToAsTheConnectDialogClosesKeepsTheKeyboard
     ASSERT_FALSE(Form15->Visible.get());
     EXPECT_FALSE(toolkitKnew);
 
-    // Time for an activation of ours to arrive, had one been asked for.
-    pumpUntil([] { return QApplication::activeWindow() != nullptr; }, 1000);
-    EXPECT_EQ(QApplication::activeWindow(), nullptr);
-    EXPECT_TRUE(other.hasKeyboard());
-    EXPECT_TRUE(other.isAbove(std::uint32_t(Form1->widget()->winId())));
-    const int before = other.keysReceived();
-    const std::string typed = "technikerterminal";
-    ASSERT_TRUE(xserver::xdotool({"type", "--delay", "20", typed}));
-    EXPECT_TRUE(pumpUntil([&] { return other.keysReceived() - before >= int(typed.size()); }, 5000));
-    EXPECT_EQ(other.keysReceived() - before, int(typed.size()));
+    otherProgramKeepsTheKeyboard(other);
 }
 
 // A saved configuration: the lines of its text file and its image file.
@@ -1023,8 +1025,7 @@ TEST_F(KeyboardRules, AWindowOpeningByItselfLeavesTheKeyboardWhereTheUserTypes) 
     const SavedFiles before = saved();
     ASSERT_EQ(before.image.size(), std::size_t(DEVICE_IMAGE_SIZE));
 
-    const QPoint corner = xserver::onScreen(Form1->widget(), QPoint(0, 0));
-    xserver::OtherProgram other(corner.x() + 20, corner.y() + 20, 240, 160);
+    xserver::OtherProgram other = otherProgramOverTheMainWindow();
     ASSERT_TRUE(other.connected());
     // Away from the other program's window and from the boxes in the middle of the screen.
     const QPoint intoTheMainWindow =

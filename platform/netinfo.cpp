@@ -23,6 +23,10 @@ std::function<bool()>& socketsOverride() {
     static std::function<bool()> f;
     return f;
 }
+std::function<std::vector<TNetInterface>()>& interfacesOverride() {
+    static std::function<std::vector<TNetInterface>()> f;
+    return f;
+}
 } // namespace
 
 bool socketsAvailable() {
@@ -62,6 +66,7 @@ std::optional<TIPv4Address> firstIPv4Address(const String& name) {
 }
 
 std::vector<TNetInterface> ipv4Interfaces() {
+    if (interfacesOverride()) return interfacesOverride()();
     std::vector<TNetInterface> list;
     ifaddrs* all = nullptr;
     if (getifaddrs(&all) != 0) return list;
@@ -76,6 +81,8 @@ std::vector<TNetInterface> ipv4Interfaces() {
         TNetInterface i;
         i.name = name.substr(0, name.find(':'));
         i.index = index;
+        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+        std::memcpy(i.address.data(), &in->sin_addr.s_addr, 4); // network order: a, b, c, d
         i.up = (a->ifa_flags & IFF_UP) != 0;
         i.broadcast = (a->ifa_flags & IFF_BROADCAST) != 0;
         i.loopback = (a->ifa_flags & IFF_LOOPBACK) != 0;
@@ -83,6 +90,12 @@ std::vector<TNetInterface> ipv4Interfaces() {
     }
     freeifaddrs(all);
     return list;
+}
+
+std::optional<TIPv4Address> networkAddress(const std::vector<TNetInterface>& interfaces) {
+    for (const TNetInterface& i : interfaces)
+        if (i.up && !i.loopback) return i.address;
+    return std::nullopt;
 }
 
 std::vector<int> broadcastInterfaceIndexes(const std::vector<TNetInterface>& interfaces) {
@@ -102,5 +115,9 @@ void replaceHostLookup(std::function<bool(String&)> hostName,
     hostNameOverride() = std::move(hostName);
     addressOverride() = std::move(address);
     socketsOverride() = std::move(sockets);
+}
+
+void replaceInterfaces(std::function<std::vector<TNetInterface>()> interfaces) {
+    interfacesOverride() = std::move(interfaces);
 }
 } // namespace platform::testing

@@ -50,17 +50,22 @@ void TForm1::RadioButton2Click(TObject*) {
 }
 
 void TForm1::showLocalIp() {
-    if (!socketsAvailable()) {
-        ShowMessage("IP - Fehler!");
-        return;
-    }
-    String name;
-    // Without a name the lookup still runs, with an empty one, and finds nothing.
-    if (!localHostName(name)) MessageBeep();
-    std::optional<TIPv4Address> address = firstIPv4Address(name);
+    // The host name may map to a loopback address (Debian's /etc/hosts maps it to 127.0.1.1), so
+    // an interface's own address comes first; the name lookup answers only where there is none.
+    std::optional<TIPv4Address> address = networkAddress(ipv4Interfaces());
     if (!address) {
-        ShowMessage(";-0");
-        return;
+        if (!socketsAvailable()) {
+            ShowMessage("IP - Fehler!");
+            return;
+        }
+        String name;
+        // Without a name the lookup still runs, with an empty one, and finds nothing.
+        if (!localHostName(name)) MessageBeep();
+        address = firstIPv4Address(name);
+        if (!address) {
+            ShowMessage(";-0");
+            return;
+        }
     }
     char text[16];
     std::snprintf(text, sizeof text, "%d.%d.%d.%d", (*address)[0], (*address)[1], (*address)[2],

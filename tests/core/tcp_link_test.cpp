@@ -49,23 +49,46 @@ TEST_F(LinkChoice, StartsInRs232WithTheFormCaptionsThenFollowsTheRadioButtons) {
     EXPECT_EQ(messageTexts().size(), 2u);
 }
 
-TEST_F(LocalAddress, ShowsTheFirstAddressOfTheHostNameOrWhatWentWrong) {
+TNetInterface netInterface(const char* name, TIPv4Address address, bool up, bool loopback = false) {
+    TNetInterface i;
+    i.name = name;
+    i.address = address;
+    i.up = up;
+    i.loopback = loopback;
+    return i;
+}
+
+TEST_F(LocalAddress, ShowsAnUpInterfacesAddressElseTheHostNamesFirstAddressOrWhatWentWrong) {
+    const TNetInterface lo = netInterface("lo", {127, 0, 0, 1}, true, true);
+    const TNetInterface eth0 = netInterface("eth0", {192, 168, 178, 23}, true);
+    const TNetInterface eth0Down = netInterface("eth0", {192, 168, 178, 23}, false);
+    const TNetInterface wlan0 = netInterface("wlan0", {172, 16, 4, 200}, true);
+    const TIPv4Address debian{127, 0, 1, 1}; // what Debian's /etc/hosts maps the host name to
     struct Case {
         const char* what;
+        std::vector<TNetInterface> interfaces;
         bool sockets;
         bool haveName;
         std::optional<TIPv4Address> address;
         const char* shown;
         const char* lookedUp; // the name the address lookup got; nullptr: no lookup
     } cases[] = {
-        {"address", true, true, TIPv4Address{192, 168, 0, 7}, "Local IP: 192.168.0.7", "pc-7"},
-        {"widest address", true, true, TIPv4Address{255, 255, 255, 255}, "Local IP: 255.255.255.255", "pc-7"},
-        {"no IPv4 address", true, true, std::nullopt, ";-0", "pc-7"},
-        {"no host name", true, false, std::nullopt, ";-0", ""},
-        {"no sockets", false, true, TIPv4Address{1, 2, 3, 4}, "IP - Fehler!", nullptr},
+        // clang-format off
+        {"up interface first", {lo, eth0}, true, true, debian, "Local IP: 192.168.178.23", nullptr},
+        {"down passed over", {lo, eth0Down, wlan0}, true, true, debian, "Local IP: 172.16.4.200", nullptr},
+        {"the system's order", {wlan0, lo, eth0}, true, true, debian, "Local IP: 172.16.4.200", nullptr},
+        {"no sockets needed", {eth0}, false, true, std::nullopt, "Local IP: 192.168.178.23", nullptr},
+        {"none up: the lookup", {lo, eth0Down}, true, true, debian, "Local IP: 127.0.1.1", "pc-7"},
+        {"no interface", {}, true, true, TIPv4Address{192, 168, 0, 7}, "Local IP: 192.168.0.7", "pc-7"},
+        {"widest", {}, true, true, TIPv4Address{255, 255, 255, 255}, "Local IP: 255.255.255.255", "pc-7"},
+        {"no IPv4 address", {lo}, true, true, std::nullopt, ";-0", "pc-7"},
+        {"no host name", {}, true, false, std::nullopt, ";-0", ""},
+        {"no sockets", {lo}, false, true, TIPv4Address{1, 2, 3, 4}, "IP - Fehler!", nullptr},
+        // clang-format on
     };
     for (const Case& c : cases) {
         std::optional<String> lookedUp;
+        platform::testing::replaceInterfaces([&] { return c.interfaces; });
         platform::testing::replaceHostLookup(
             [&](String& name) {
                 if (c.haveName) name = "pc-7";

@@ -25,6 +25,8 @@ void TcpLinkTest::SetUp() {
         [](const String&) {
             return TIPv4Address{10, 1, 2, 3};
         });
+    // No interface of its own: the name lookup above gives the PC's address.
+    platform::testing::replaceInterfaces([] { return std::vector<TNetInterface>{}; });
 
     recorder().clear();
     ports_ = std::make_unique<PortFolder>();
@@ -47,6 +49,7 @@ void TcpLinkTest::TearDown() {
     serialSim.reset();
     ports_.reset();
     platform::testing::replaceHostLookup({}, {});
+    platform::testing::replaceInterfaces({});
     recorder().clear();
     workingFolder_.reset();
 }

@@ -2,9 +2,10 @@
 
 // A fixture for the main window's TCP link: the program's windows in a fresh working folder, the
 // message tables filled with texts that name their entry ("main 29", "login 0"), the PC's own
-// address answered by the test instead of the host's name service, a device simulator on a
-// loopback address of this test's own, and a second one on a pseudo-terminal at COM1, where the
-// serial port that every request opens (and the serial-only requests write to) leads.
+// address answered by the test instead of the host's interfaces and name service, a device
+// simulator on a loopback address of this test's own, and a second one on a pseudo-terminal at
+// COM1, where the serial port that every request opens (and the serial-only requests write to)
+// leads.
 
 #include "tests/support/working_folder.h"
 

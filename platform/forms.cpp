@@ -125,6 +125,63 @@ bool isShownForm(QWidget* window) {
     return form && form->widget() == window && window->isVisible();
 }
 
+// The window a window of ours belongs to. A window that blocks the others (a modal window, a
+// message box, a file dialog) belongs to the modal window that is up, else to the main window;
+// any other window to the main window; the main window to none.
+QWidget* ownerOf(QWidget* window, bool blocking) {
+    QWidget* main = Application && Application->MainForm ? Application->MainForm->widget() : nullptr;
+    if (!main || window == main) return nullptr;
+    if (QWidget* modal = QApplication::activeModalWidget(); blocking && modal && modal != window)
+        return modal;
+    return main;
+}
+
+// Declared to the window manager (WM_TRANSIENT_FOR), which keeps the window above its owner,
+// minimizes and restores it with the owner, and does not give it the keyboard while the owner
+// has not got it.
+void belongTo(QWidget* window, QWidget* owner) {
+    window->winId();
+    if (QWindow* handle = window->windowHandle()) {
+        if (owner) owner->winId();
+        handle->setTransientParent(owner ? owner->windowHandle() : nullptr);
+    }
+}
+
+// A modal window of ours is not left minimized while the window it belongs to is up: every other
+// window of ours would be blocked behind nothing. A window manager that offers no minimize button
+// for it may still minimize it on request (a key, a task bar, another program); then it comes
+// back with the keyboard, once the window manager had the time to take its owner along, or when
+// the user comes back to one of our windows. Taken along, it comes back with its owner.
+void bringBackMinimizedModal() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isMinimized()) return;
+    QWindow* owner = modal->windowHandle() ? modal->windowHandle()->transientParent() : nullptr;
+    if (owner && (owner->windowStates() & Qt::WindowMinimized)) return;
+    modal->showNormal();
+    modal->raise();
+    modal->activateWindow();
+}
+
+class StaysWithOwner : public QObject {
+public:
+    static void install(QWidget* window) {
+        if (window->property("vkmStaysWithOwner").toBool()) return;
+        window->setProperty("vkmStaysWithOwner", true);
+        window->installEventFilter(new StaysWithOwner(window));
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange && static_cast<QWidget*>(watched)->isMinimized())
+            QTimer::singleShot(settleMs, this, bringBackMinimizedModal);
+        return false;
+    }
+
+private:
+    explicit StaysWithOwner(QObject* parent) : QObject(parent) {}
+    // Long enough for a window manager to minimize the owner after its dialog.
+    static constexpr int settleMs = 300;
+};
+
 // Our window that has the keyboard or was last given it; none once the keyboard went to another
 // program. The toolkit's active window cannot tell: it is none from the moment a dialog hides
 // until the X server's focus event for the next window comes in.
@@ -142,6 +199,7 @@ void followKeyboardFocus(QWindow* focused) {
         keyboardWindow = nullptr;
         return;
     }
+    bringBackMinimizedModal();
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->windowHandle() != focused) continue;
         if (window->property("vkmAsksForAttention").toBool()) {
@@ -377,8 +435,10 @@ void TForm::doCreate() {
 }
 
 QWidget* TForm::createWidget(QWidget*) {
-    auto* window = new QWidget(nullptr, BorderStyle == bsDialog || BorderStyle == bsToolWindow ? Qt::Dialog
-                                                                                               : Qt::Window);
+    // Every window but the main window belongs to another window of ours (see ownerOf): only a
+    // dialog's native window can say so to a window manager. It offers no minimize button.
+    const bool mainWindow = !Application || !Application->MainForm || Application->MainForm == this;
+    auto* window = new QWidget(nullptr, mainWindow ? Qt::Window : Qt::Dialog);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -443,21 +503,15 @@ void TForm::showWidget(bool modal) {
         if (widget_->isVisible()) widget_->hide();
         widget_->setWindowModality(wanted);
     }
-    if (modal && Application && Application->MainForm != this && Application->MainForm &&
-        Application->MainForm->widget()) {
-        // Kept above the main window by a window manager, as a dialog of it.
-        widget_->winId();
-        if (QWindow* own = widget_->windowHandle())
-            own->setTransientParent(Application->MainForm->widget()->windowHandle());
-    }
     if (first && Position == poScreenCenter)
         if (QScreen* s = QGuiApplication::primaryScreen()) {
             widget_->adjustSize();
             QRect r = s->availableGeometry();
             widget_->move(r.center() - QPoint(widget_->width() / 2, widget_->height() / 2));
         }
-    const bool takesKeyboard = prepareToOpen(widget_);
+    const bool takesKeyboard = prepareToOpen(widget_, modal);
     widget_->show();
+    shownOnce_ = true;
     if (takesKeyboard) {
         widget_->raise();
         widget_->activateWindow();
@@ -555,8 +609,14 @@ bool TForm::keyboardInAnotherProgram() {
     return keyboardAway;
 }
 
-bool TForm::prepareToOpen(QWidget* window) {
-    const bool away = keyboardInAnotherProgram();
+bool TForm::prepareToOpen(QWidget* window, bool blocking) {
+    belongTo(window, ownerOf(window, blocking));
+    if (blocking) StaysWithOwner::install(window);
+    // The main window's first show and the windows before it answer the user's start of the
+    // program, whoever had the keyboard then.
+    TForm* main = Application ? Application->MainForm : nullptr;
+    const bool startingUp = main && !main->shownOnce_;
+    const bool away = !startingUp && keyboardInAnotherProgram();
     // The toolkit takes the attribute into the native window when it makes it; a window made
     // before is told directly.
     window->setAttribute(Qt::WA_ShowWithoutActivating, away);

@@ -65,10 +65,12 @@ public:
     // program runs on none, the toolkit's focus tells. A window that closes asks it while it is
     // still up, before a window manager hands the keyboard on.
     static bool keyboardInAnotherProgram();
-    // Right before a window of ours shows (a form, a message box, a file dialog): while another
-    // program has the keyboard, the window shows without taking it and without raising a window
-    // of ours, and asks for attention instead. True when the window may take the keyboard.
-    static bool prepareToOpen(QWidget* window);
+    // Right before a window of ours shows (a form, a message box, a file dialog): it is declared
+    // to belong to the window it blocks (`blocking`: it is modal), else to the main window. While
+    // another program has the keyboard, the window shows without taking it and without raising a
+    // window of ours, and asks for attention instead; not so at the program's start, which is the
+    // user's own doing. True when the window may take the keyboard.
+    static bool prepareToOpen(QWidget* window, bool blocking = true);
 
 protected:
     QWidget* createWidget(QWidget* parent) override;
@@ -81,6 +83,7 @@ private:
     QObject* modalLoop_ = nullptr; // QEventLoop of the innermost ShowModal
     int modalDepth_ = 0;
     bool titlePending_ = false;
+    bool shownOnce_ = false;
     bool closing_ = false;
 };
 

@@ -82,7 +82,9 @@ void setUrgent(QWidget* window, bool urgent) {
     hints[0] = flags;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, fields,
                         hints);
-    xcb_flush(c);
+    // A round trip: the hint is settled on the server before the program goes on, so whoever
+    // looks next (a task bar, a window manager) sees it as the window now is.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 } // namespace platform::x11

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-private-dev libgl1-mesa-dev qt6-translations-l10n
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb x11-utils xdotool imagemagick libxcb1-dev
+  xvfb x11-utils xdotool imagemagick libxcb1-dev openbox icewm
   iproute2
 )
 

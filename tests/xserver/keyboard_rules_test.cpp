@@ -8,11 +8,13 @@
 #include "core/main.h"
 #include "dialogs/datasend.h"
 #include "dialogs/info.h"
+#include "dialogs/ip.h"
 #include "dialogs/ip_config.h"
 #include "dialogs/login.h"
 #include "dialogs/pos.h"
 #include "dialogs/pos_extd.h"
 #include "dialogs/progress.h"
+#include "dialogs/schnittstelle.h"
 #include "platform/dialogs.h"
 #include "platform/qt_glue.h"
 #include "platform/sysutils.h"
@@ -85,24 +87,26 @@ public:
     }
 };
 
+QMenuBar* menuBar() {
+    return Form1->widget()->findChild<QMenuBar*>();
+}
+
+// Alt+D opens the file menu (which Escape closes again): the main window has the keyboard.
+bool altDOpensTheFileMenu() {
+    QMenu* fileMenu = menuBar()->actions().value(0)->menu();
+    if (!keys({"alt+d"})) return false;
+    if (!pumpUntil([&] { return QApplication::activePopupWidget() == fileMenu; }, 3000)) return false;
+    EXPECT_TRUE(keys({"Escape", "Escape"}) && pumpUntil([] { return !QApplication::activePopupWidget(); }, 3000));
+    return true;
+}
+
 struct KeyboardRules : xserver::ProgramOnScreen {
-    QMenuBar* menuBar() const { return Form1->widget()->findChild<QMenuBar*>(); }
 
     std::filesystem::path save(const char* name) {
         auto path = std::filesystem::current_path() / name;
         DialogRecorder::instance().answerNextFileDialog(platform::ansiPath(path.string()));
         Form1->Speichernunter1->Click();
         return path.replace_extension(".vkm");
-    }
-
-    // Alt+D opens the file menu (which Escape closes again): the main window has the keyboard.
-    bool altDOpensTheFileMenu() {
-        QMenu* fileMenu = menuBar()->actions().value(0)->menu();
-        if (!keys({"alt+d"})) return false;
-        if (!pumpUntil([&] { return QApplication::activePopupWidget() == fileMenu; }, 3000)) return false;
-        EXPECT_TRUE(keys({"Escape", "Escape"}) &&
-                    pumpUntil([] { return !QApplication::activePopupWidget(); }, 3000));
-        return true;
     }
 
     // The cursor into the first cell, as a click on it does: the key edit has the focus.
@@ -919,6 +923,17 @@ bool keysHandled() {
     return handled;
 }
 
+// A window of ours that a failing check leaves up closes, so that the test goes on.
+void closeWindow(QWidget* window) {
+    if (auto* dialog = qobject_cast<QDialog*>(window)) dialog->reject();
+    if (auto* form = dynamic_cast<TForm*>(platform::controlOf(window))) {
+        if (form->isModal())
+            form->ModalResult = mrCancel;
+        else
+            form->Close();
+    }
+}
+
 // The screen is not on the main window. Whatever the technician types there, after Tab or
 // Shift+Tab to every stop and after the field window closes by either button, the saved text
 // file (which holds the screen text that programming sends) and the image file stay as they
@@ -1048,9 +1063,10 @@ TEST_F(KeyboardRules, AWindowOpeningByItselfLeavesTheKeyboardWhereTheUserTypes) 
     };
     auto whileUp = [&](QWidget* up, bool elsewhere, const char* closingKey) {
         const auto upId = std::uint32_t(up->winId());
+        auto asksNoMore = [&] { return pumpUntil([&] { return !other.asksForAttention(upId); }, 3000); };
         if (!elsewhere) {
             EXPECT_TRUE(xserver::waitUntilActive(up));
-            EXPECT_FALSE(other.asksForAttention(upId));
+            EXPECT_TRUE(asksNoMore()) << "a window that took the keyboard asks for attention";
         } else {
             // On the screen and drawn, only without the keyboard.
             EXPECT_TRUE(xserver::waitUntilExposed(up));
@@ -1070,15 +1086,14 @@ TEST_F(KeyboardRules, AWindowOpeningByItselfLeavesTheKeyboardWhereTheUserTypes) 
             // Back in the program: the window that is up has the keyboard.
             EXPECT_TRUE(xserver::clickAt(intoTheMainWindow));
             EXPECT_TRUE(xserver::waitUntilActive(up)) << "active: " << focusName();
-            EXPECT_FALSE(other.asksForAttention(upId));
+            EXPECT_TRUE(asksNoMore()) << "the window still asks for attention with the keyboard";
         }
         EXPECT_TRUE(keys({closingKey}));
         // A window of ours closes once its loop, which runs this, is back.
         auto* form = dynamic_cast<TForm*>(platform::controlOf(up));
         if (!pumpUntil([&] { return !up->isVisible() || (form && form->ModalResult != mrNone); }, 5000)) {
             ADD_FAILURE() << "the window stayed up; focus " << focusName();
-            if (auto* dialog = qobject_cast<QDialog*>(up)) dialog->reject();
-            if (form) form->ModalResult = mrCancel;
+            closeWindow(up);
         }
     };
     for (const bool elsewhere : {true, false}) {
@@ -1094,10 +1109,17 @@ TEST_F(KeyboardRules, AWindowOpeningByItselfLeavesTheKeyboardWhereTheUserTypes) 
             bool handled = false;
             QTimer watch;
             watch.callOnTimeout([&] {
-                QWidget* up = QApplication::activeModalWidget();
-                if (handled || !up || !c.is(up) || !up->isVisible()) return;
+                QWidget* up = nullptr;
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->isVisible() && c.is(w)) up = w;
+                if (handled || !up) return;
                 handled = true;
                 watch.stop();
+                if (QApplication::activeModalWidget() != up) {
+                    ADD_FAILURE() << "the window is up but not modal: the program's other windows take input";
+                    closeWindow(up);
+                    return;
+                }
                 whileUp(up, elsewhere, c.closingKey);
             });
             watch.start(50);
@@ -1119,6 +1141,151 @@ TEST_F(KeyboardRules, AWindowOpeningByItselfLeavesTheKeyboardWhereTheUserTypes) 
     }
     const SavedFiles after = saved();
     EXPECT_TRUE(after == before) << firstDifference(after, before);
+}
+
+// The program as it starts: its windows made, the main window not yet on the screen.
+struct ProgramStart : testsupport::EditorTest {
+    void SetUp() override {
+        XSERVER_OR_SKIP();
+        EditorTest::SetUp();
+    }
+    void TearDown() override {
+        if (xserver::unavailableReason().empty()) EditorTest::TearDown();
+    }
+};
+
+// Started from a terminal that has the keyboard, the program's main window takes it: the start
+// is the user's own doing, not a window that opens by itself. It asks for no attention.
+TEST_F(ProgramStart, TheMainWindowTakesTheKeyboardFromTheProgramItWasStartedFrom) {
+    xserver::OtherProgram terminal(900, 700, 300, 200);
+    ASSERT_TRUE(terminal.connected());
+    ASSERT_TRUE(terminal.takeKeyboard());
+    Form1->Show(); // as the start shows it
+    EXPECT_TRUE(xserver::waitUntilActive(Form1->widget())) << focusName();
+    EXPECT_FALSE(terminal.hasKeyboard());
+    EXPECT_FALSE(terminal.asksForAttention(std::uint32_t(Form1->widget()->winId())));
+    EXPECT_TRUE(altDOpensTheFileMenu()) << "focus: " << focusName();
+}
+
+struct WindowsOfOurs : KeyboardRules {
+    // Reads what the windows declare, over a connection of its own, as a window manager does.
+    xserver::OtherProgram reader{1590, 1190, 8, 8};
+
+    std::uint32_t idOf(const QWidget* window) { return std::uint32_t(window->winId()); }
+    std::uint32_t ownerOf(const QWidget* window) { return reader.transientFor(idOf(window)); }
+};
+
+// Runs `check` on the window that comes up modally next, once it is on the screen, then closes it.
+void whenUp(std::function<void(QWidget*)> check) {
+    QTimer::singleShot(0, [check] {
+        QWidget* up = nullptr;
+        const bool shown =
+            pumpUntil([&] { return (up = QApplication::activeModalWidget()) != nullptr; }, 5000) &&
+            xserver::waitUntilExposed(up);
+        EXPECT_TRUE(shown) << "no window came up";
+        if (!up) return;
+        check(up);
+        closeWindow(up);
+    });
+}
+
+// Every window of ours but the main window says which window it belongs to, so that a window
+// manager keeps it with that window: a box, a file dialog and a modal window with the window they
+// block (the modal window that is up, else the main window), a window beside the main window
+// with the main window.
+TEST_F(WindowsOfOurs, EachDeclaresTheWindowItBelongsTo) {
+    ASSERT_TRUE(reader.connected());
+    const std::uint32_t main = idOf(Form1->widget());
+    EXPECT_EQ(ownerOf(Form1->widget()), 0u) << "the main window belongs to none";
+
+    Form6->Show();
+    ASSERT_TRUE(xserver::waitUntilExposed(Form6->widget()));
+    EXPECT_EQ(ownerOf(Form6->widget()), main) << "progress window";
+    Form6->Close();
+
+    RealDialogs real;
+    std::uint32_t owner = 0;
+    whenUp([&](QWidget* box) { owner = ownerOf(box); });
+    ShowMessage("Hinweis");
+    EXPECT_EQ(owner, main) << "message box over the main window";
+
+    owner = 0;
+    whenUp([&](QWidget* dialog) { owner = ownerOf(dialog); });
+    (void)Form1->OpenDialog1->Execute();
+    EXPECT_EQ(owner, main) << "file dialog";
+
+    std::uint32_t boxOwner = 0, form = 0;
+    owner = 0;
+    whenModal([&](TForm& dialog) {
+        ASSERT_TRUE(xserver::waitUntilExposed(dialog.widget()));
+        form = idOf(dialog.widget());
+        owner = ownerOf(dialog.widget());
+        whenUp([&](QWidget* box) { boxOwner = ownerOf(box); });
+        ShowMessage("Hinweis");
+        dialog.ModalResult = mrCancel;
+    });
+    Form1->IPAdresse1->Click();
+    EXPECT_EQ(owner, main) << "modal window";
+    EXPECT_EQ(boxOwner, form) << "message box over the modal window";
+}
+
+// A modal window minimized by the window manager (its title bar, a key, a task bar) does not
+// leave the program blocked behind nothing: the window manager takes the main window along and
+// brings both back, or does not minimize it, or the window comes back by itself. A click into
+// the main window (a task bar's switch to it, when it went along) finds the window up with the
+// keyboard; once it is closed, the keyboard is the main window's again.
+TEST_F(WindowsOfOurs, AMinimizedModalWindowComesBackWithTheKeyboard) {
+    ASSERT_TRUE(reader.connected());
+    const QPoint intoTheMainWindow = xserver::onScreen(Form1->widget(), QPoint(8, Form1->widget()->height() - 8));
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        std::function<TSpeedButton*()> cancel;
+    } cases[] = {
+        {"IP Adresse", [] { Form1->IPAdresse1->Click(); }, [] { return Form8->SpeedButton1; }},
+        {"ZV - Schnittstelle", [] { Form1->RS2322->Click(); }, [] { return Form5->SpeedButton1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(xserver::clickAt(intoTheMainWindow));
+        ASSERT_TRUE(xserver::waitUntilActive(Form1->widget()));
+        bool ran = false;
+        whenModal([&](TForm& dialog) {
+            ran = true;
+            QWidget* window = dialog.widget();
+            ASSERT_TRUE(xserver::waitUntilActive(window));
+            ASSERT_TRUE(xserver::xdotool({"windowminimize", std::to_string(idOf(window))}));
+            // A window manager that minimizes it does so soon; one that does not, never.
+            pumpUntil([&] { return window->isMinimized(); }, 1500);
+            if (Form1->widget()->isMinimized()) {
+                // Taken along: back by the switch a task bar makes.
+                EXPECT_TRUE(xserver::xdotool({"windowactivate", std::to_string(idOf(Form1->widget()))}));
+            } else {
+                EXPECT_TRUE(xserver::clickAt(intoTheMainWindow));
+            }
+            EXPECT_TRUE(xserver::waitUntilActive(window)) << "the window did not come back; focus " << focusName();
+            EXPECT_FALSE(window->isMinimized());
+            // Where the window manager put it back, as the X server has it now: the pointer goes
+            // onto the button, and the click once the button has the pointer (a window manager
+            // may still be moving the window into its place).
+            QWidget* cancel = c.cancel()->widget();
+            const QPoint at = cancel->mapTo(window, cancel->rect().center());
+            const std::vector<std::string> onto = {"mousemove", "--window", std::to_string(idOf(window)),
+                                                   std::to_string(at.x()), std::to_string(at.y())};
+            bool there = false;
+            for (int attempt = 0; attempt < 10 && !there; ++attempt)
+                there = xserver::xdotool(onto) && pumpUntil([&] { return cancel->underMouse(); }, 500);
+            EXPECT_TRUE(there && xserver::xdotool({"click", "1"})) << "the pointer never reached the window's button";
+            if (!pumpUntil([&] { return dialog.ModalResult != mrNone; }, 5000)) {
+                ADD_FAILURE() << "the window did not take the click";
+                dialog.ModalResult = mrCancel;
+            }
+        });
+        c.open();
+        ASSERT_TRUE(ran);
+        EXPECT_FALSE(Form1->widget()->isMinimized());
+        EXPECT_TRUE(altDOpensTheFileMenu()) << "focus: " << focusName();
+    }
 }
 
 } // namespace

@@ -113,9 +113,16 @@ TEST_F(ModalWindows, BlockTheMainWindowFromShowUntilClose) {
             ran = true;
             QWidget* window = dialog.widget();
             // Out of the main window's way, so that every click lands on the main window.
-            window->move(0, 0);
             ASSERT_TRUE(xserver::waitUntilExposed(window));
-            ASSERT_FALSE(window->frameGeometry().intersects(Form1->widget()->frameGeometry()));
+            // A window manager places a new window by its own rules, and takes a move once it
+            // has placed it: the move is asked for until the window is there.
+            ASSERT_TRUE(platform::testing::pumpUntil(
+                [&] {
+                    if (window->pos() != QPoint(0, 0)) window->move(0, 0);
+                    return !window->frameGeometry().intersects(Form1->widget()->frameGeometry());
+                },
+                5000))
+                << "the window stays over the main window";
             whileModal = clickTheMainWindow(window);
             dialog.ModalResult = mrCancel;
         });

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace xserver {
@@ -29,6 +30,12 @@ OtherProgram::OtherProgram(int left, int top, int width, int height) : x_(std::m
                       std::int16_t(top), std::uint16_t(width), std::uint16_t(height), 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, it.data->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    // WM_NORMAL_HINTS: the place is the user's, so a window manager keeps it there.
+    constexpr std::uint32_t userPosition = 1, userSize = 2;
+    std::uint32_t sizeHints[18] = {userPosition | userSize, std::uint32_t(left), std::uint32_t(top),
+                                   std::uint32_t(width), std::uint32_t(height)};
+    xcb_change_property(x_->c, XCB_PROP_MODE_REPLACE, x_->window, XCB_ATOM_WM_NORMAL_HINTS,
+                        XCB_ATOM_WM_SIZE_HINTS, 32, 18, sizeHints);
     xcb_map_window(x_->c, x_->window);
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(x_->c, x_->window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
@@ -55,11 +62,60 @@ bool OtherProgram::takeKeyboard() {
         if (viewable) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    if (windowManagerRuns()) {
+        // A switch as a task bar makes it: the window manager raises the window and gives it
+        // the keyboard.
+        xcb_client_message_event_t activate{};
+        activate.response_type = XCB_CLIENT_MESSAGE;
+        activate.format = 32;
+        activate.window = x_->window;
+        activate.type = atom("_NET_ACTIVE_WINDOW");
+        activate.data.data32[0] = 2; // from a pager or task bar, the user's own choice
+        activate.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(x_->c, 0, x_->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&activate));
+        xcb_flush(x_->c);
+        for (int attempt = 0; attempt < 300 && !hasKeyboard(); ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return hasKeyboard();
+    }
+    // Without a window manager a program raises its window and takes the keyboard itself.
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(x_->c, x_->window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     xcb_generic_error_t* error =
         xcb_request_check(x_->c, xcb_set_input_focus_checked(x_->c, XCB_INPUT_FOCUS_POINTER_ROOT, x_->window,
                                                              XCB_CURRENT_TIME));
     free(error);
     return !error && hasKeyboard();
+}
+
+std::uint32_t OtherProgram::atom(const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(x_->c, xcb_intern_atom(x_->c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return found;
+}
+
+bool OtherProgram::windowManagerRuns() {
+    xcb_get_property_reply_t* check = xcb_get_property_reply(
+        x_->c, xcb_get_property(x_->c, 0, x_->root, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1),
+        nullptr);
+    const bool runs = check && xcb_get_property_value_length(check) >= 4;
+    free(check);
+    return runs;
+}
+
+std::uint32_t OtherProgram::transientFor(std::uint32_t other) {
+    if (!connected()) return 0;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        x_->c, xcb_get_property(x_->c, 0, other, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const std::uint32_t owner = reply && xcb_get_property_value_length(reply) >= 4
+                                    ? *static_cast<const std::uint32_t*>(xcb_get_property_value(reply))
+                                    : 0;
+    free(reply);
+    return owner;
 }
 
 bool OtherProgram::hasKeyboard() {

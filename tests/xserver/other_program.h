@@ -17,7 +17,9 @@ public:
     OtherProgram& operator=(const OtherProgram&) = delete;
 
     bool connected() const;
-    // The X server's keyboard focus to its window, as a switch to it gives; true once it is there.
+    // The user switches to it: under a window manager as a task bar asks for it, without one as
+    // the program itself does (raised, and the X server's keyboard focus to it); true once it
+    // has the keyboard.
     bool takeKeyboard();
     // The X server's keyboard focus is on its window now.
     bool hasKeyboard();
@@ -27,9 +29,13 @@ public:
     bool isAbove(std::uint32_t other);
     // The window `other` (an X window id) sets the urgency hint, as a task bar reads it.
     bool asksForAttention(std::uint32_t other);
+    // The window `other` declares to belong to (WM_TRANSIENT_FOR); 0 for none.
+    std::uint32_t transientFor(std::uint32_t other);
 
 private:
     void drainEvents();
+    std::uint32_t atom(const char* name);
+    bool windowManagerRuns();
     struct Connection;
     std::unique_ptr<Connection> x_;
     int keys_ = 0;

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -51,6 +54,16 @@ public:
             return;
         }
         setenv("DISPLAY", (":" + display).c_str(), 1);
+        if (const std::string wm = windowManager(); !wm.empty()) {
+            if (!onPath(wm)) {
+                reason = wm + " is not installed";
+                return;
+            }
+            if (!startWindowManager(wm)) {
+                reason = wm + " did not start";
+                return;
+            }
+        }
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         // No session bus belongs to this display: the toolkit must neither use the user's nor
         // have one started for the display.
@@ -64,6 +77,10 @@ public:
     void TearDown() override {
         // Qt leaves the X server before the server goes.
         delete Application;
+        if (windowManager_ > 0) {
+            kill(windowManager_, SIGTERM);
+            waitpid(windowManager_, nullptr, 0);
+        }
         if (xvfb_ > 0) {
             kill(xvfb_, SIGTERM);
             waitpid(xvfb_, nullptr, 0);
@@ -105,7 +122,57 @@ private:
         return number.substr(0, number.find('\n'));
     }
 
+    // The window manager the tests run under: VKM_WINDOW_MANAGER (openbox, icewm, ...); none
+    // when it is unset, empty or "none".
+    static std::string windowManager() {
+        const char* value = std::getenv("VKM_WINDOW_MANAGER");
+        const std::string wm = value ? value : "";
+        return wm == "none" ? std::string() : wm;
+    }
+
+    // Starts the window manager on the display and waits until it manages a window mapped now
+    // (it sets the window's WM_STATE), as it will manage the program's.
+    bool startWindowManager(const std::string& wm) {
+        windowManager_ = fork();
+        if (windowManager_ < 0) return false;
+        if (windowManager_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            // Its messages (themes, fonts, sound) are no test's output.
+            const int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) {
+                dup2(null, STDOUT_FILENO);
+                dup2(null, STDERR_FILENO);
+            }
+            execlp(wm.c_str(), wm.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        bool managing = false;
+        if (!xcb_connection_has_error(c)) {
+            const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+            const char name[] = "WM_STATE";
+            xcb_intern_atom_reply_t* wmState =
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+            const xcb_window_t probe = xcb_generate_id(c);
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+            xcb_map_window(c, probe);
+            for (int attempt = 0; wmState && !managing && attempt < 300; ++attempt) {
+                xcb_get_property_reply_t* state = xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, probe, wmState->atom, wmState->atom, 0, 2), nullptr);
+                managing = state && xcb_get_property_value_length(state) >= 4;
+                free(state);
+                if (!managing) usleep(50 * 1000);
+            }
+            free(wmState);
+            xcb_destroy_window(c, probe);
+        }
+        xcb_disconnect(c);
+        return managing && waitpid(windowManager_, nullptr, WNOHANG) == 0;
+    }
+
     pid_t xvfb_ = -1;
+    pid_t windowManager_ = -1;
 };
 
 } // namespace

@@ -26,6 +26,7 @@
 #include "tests/support/serial_port_folder.h"
 #include "tests/xserver/other_program.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -1154,12 +1155,38 @@ struct ProgramStart : testsupport::EditorTest {
     }
 };
 
+// A program started now knows no server time older than the user's switch to the terminal it is
+// started from; one whose toolkit ran before (the tests before, in this process) learns the
+// server's time now. Window managers that keep the keyboard from a window stamped older than
+// the last switch (metacity) judge the main window as a fresh start's.
+void toolkitLearnsTheServerTimeNow() {
+    QWidget probe;
+    struct PropertySeen : QAbstractNativeEventFilter {
+        xcb_window_t window = 0;
+        bool seen = false;
+        bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
+            auto* event = static_cast<xcb_generic_event_t*>(message);
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+                reinterpret_cast<xcb_property_notify_event_t*>(event)->window == window)
+                seen = true;
+            return false;
+        }
+    } filter;
+    filter.window = xcb_window_t(probe.winId());
+    qApp->installNativeEventFilter(&filter);
+    newerTimeForTheToolkit(&probe);
+    // The toolkit takes the time from the event right after this filter has seen it.
+    EXPECT_TRUE(pumpUntil([&] { return filter.seen; }, 3000));
+    qApp->removeNativeEventFilter(&filter);
+}
+
 // Started from a terminal that has the keyboard, the program's main window takes it: the start
 // is the user's own doing, not a window that opens by itself. It asks for no attention.
 TEST_F(ProgramStart, TheMainWindowTakesTheKeyboardFromTheProgramItWasStartedFrom) {
     xserver::OtherProgram terminal(900, 700, 300, 200);
     ASSERT_TRUE(terminal.connected());
     ASSERT_TRUE(terminal.takeKeyboard());
+    toolkitLearnsTheServerTimeNow();
     Form1->Show(); // as the start shows it
     EXPECT_TRUE(xserver::waitUntilActive(Form1->widget())) << focusName();
     EXPECT_FALSE(terminal.hasKeyboard());

@@ -382,32 +382,29 @@ TEST(SerialDevice, ReceiveQueueHoldsBackWhenFull) {
 
 namespace {
 
-// Sends `bytes` one write per byte, 300 us apart (well inside the receive gap), while the caller
-// takes them with the event wait; returns how many receive events they came in and what came.
-std::pair<int, std::string> trickleIn(OpenPty& p, const std::string& bytes) {
-    auto writer = std::async(std::launch::async, [&] {
-        for (char c : bytes) {
-            p.pty.send(std::string(1, c));
-            std::this_thread::sleep_for(300us);
-        }
-    });
-    // Should a byte go missing the wait would block for ever; clearing the mask ends it.
+// A receive event and the bytes read right after it; `came` is false when none came within the
+// bound (the wait is then ended by clearing the mask).
+struct Report {
+    bool came = false;
+    std::string bytes;
+};
+
+Report nextReport(OpenPty& p, std::chrono::seconds bound = 5s) {
     std::promise<void> done;
     auto watchdog = std::async(std::launch::async, [&, finished = done.get_future()] {
-        if (finished.wait_for(5s) == std::future_status::timeout) p.device->setCommMask(0);
+        if (finished.wait_for(bound) == std::future_status::timeout) p.device->setCommMask(0);
     });
-    int events = 0;
-    std::string got;
     uint32_t e = 0;
-    while (got.size() < bytes.size() && p.device->waitCommEvent(e) && e != 0) {
-        ++events;
+    Report r;
+    r.came = p.device->waitCommEvent(e) && e != 0;
+    done.set_value();
+    watchdog.wait();
+    if (r.came) {
         char buffer[64];
         int n = p.device->read(buffer, sizeof buffer, false);
-        got.append(buffer, std::size_t(std::max(n, 0)));
+        r.bytes.assign(buffer, std::size_t(std::max(n, 0)));
     }
-    done.set_value();
-    writer.wait();
-    return {events, got};
+    return r;
 }
 
 // A stream the program only listens to: past the allowance for an answer.
@@ -425,27 +422,61 @@ void listenPastTheAnswer(OpenPty& p) {
 
 } // namespace
 
+// The receive gap is made far longer than the test while it looks at holding: a byte that is
+// held then stays held, so what is held and what is not shows in the events whatever the
+// machine's load, and a byte held by mistake ends the test at the bound instead of passing late.
 TEST(SerialDevice, StreamArrivesInChunksAnAnswerByteByByte) {
     OpenPty p;
-    ASSERT_TRUE(p.device->setCommState(lineOf(1200))); // the gap is then at its 10 ms ceiling
+    ASSERT_TRUE(p.device->setCommState(lineOf(1200))); // the line's own gap is at its 10 ms ceiling
     ASSERT_TRUE(p.device->setCommMask(EV_RXCHAR));
     const std::string twenty = "abcdefghijklmnopqrst";
+    p.device->setReceiveGap(1h);
 
-    // Right after a write the reply is reported as it comes, however it trickles in.
+    // Right after a write the reply is reported as it comes: each byte on its own, without
+    // waiting for more or for a gap.
     ASSERT_EQ(p.device->write("?", 1, true), 1);
-    auto [answerEvents, answer] = trickleIn(p, twenty);
-    EXPECT_EQ(answer, twenty);
-    EXPECT_GE(answerEvents, 5);
+    for (char c : twenty) {
+        p.pty.send(std::string(1, c));
+        Report r = nextReport(p);
+        ASSERT_TRUE(r.came) << "the answer's byte '" << c << "' was held back";
+        ASSERT_EQ(r.bytes, std::string(1, c));
+    }
 
-    // A stream the program only listens to comes in chunks: 14 bytes, then the rest after the gap.
+    // A stream the program only listens to comes in chunks: bytes trickling in while a chunk is
+    // held join it, and it reports once 14 are in or the gap has passed.
+    p.device->setReceiveGap(0us);
     listenPastTheAnswer(p);
-    auto [streamEvents, stream] = trickleIn(p, twenty);
+    p.device->setReceiveGap(1h);
+    std::atomic<std::size_t> taken{0}; // bytes the test has read
+    auto writer = std::async(std::launch::async, [&] {
+        for (char c : twenty) {
+            p.pty.send(std::string(1, c));
+            std::this_thread::sleep_for(300us);
+        }
+        // Once every byte is in the driver or held, the gap passes.
+        uint32_t in = 0, out = 0;
+        for (auto until = Clock::now() + 5s; Clock::now() < until; std::this_thread::sleep_for(1ms))
+            if (p.device->queueCounts(in, out) && taken + in >= twenty.size()) break;
+        p.device->setReceiveGap(0us);
+    });
+    std::vector<std::string> chunks;
+    std::string stream;
+    while (stream.size() < twenty.size()) {
+        Report r = nextReport(p);
+        if (!r.came) break;
+        chunks.push_back(r.bytes);
+        stream += r.bytes;
+        taken = stream.size();
+    }
+    writer.wait();
     EXPECT_EQ(stream, twenty);
-    EXPECT_GE(streamEvents, 1);
-    EXPECT_LE(streamEvents, 3);
+    ASSERT_FALSE(chunks.empty());
+    EXPECT_GE(chunks[0].size(), 14u) << "a stream was reported before a chunk was complete";
+    EXPECT_LE(chunks.size(), 2u); // a first read of 14 or more reports at once, the rest after it
 
     // A lone byte is not held back for good: it reports once the line has been quiet a while.
-    auto [loneEvents, lone] = trickleIn(p, "z");
-    EXPECT_EQ(lone, "z");
-    EXPECT_EQ(loneEvents, 1);
+    p.pty.send("z");
+    Report lone = nextReport(p);
+    EXPECT_TRUE(lone.came);
+    EXPECT_EQ(lone.bytes, "z");
 }

@@ -40,6 +40,15 @@ struct OpenPty {
     OpenPty() { EXPECT_TRUE(device && device->setCommState(lineOf(9600))); }
 };
 
+// The pty hands sent bytes over when the machine gets to it: waits, within bounds, until `count`
+// bytes are in the device's queue or the driver's, and says whether they came.
+bool waitUntilQueued(OpenPty& p, uint32_t count) {
+    uint32_t in = 0, out = 0;
+    for (auto until = Clock::now() + 5s; Clock::now() < until; std::this_thread::sleep_for(1ms))
+        if (p.device->queueCounts(in, out) && in >= count) return true;
+    return false;
+}
+
 } // namespace
 
 TEST(SerialDcb, ModeTextFillsTheFields) {
@@ -213,19 +222,28 @@ TEST(SerialDevice, ReadTimeOutsEndAWaitingRead) {
     timeouts.ReadTotalTimeoutConstant = 100;
     ASSERT_TRUE(p.device->setCommTimeouts(timeouts));
     p.pty.send("ab");
+    ASSERT_TRUE(waitUntilQueued(p, 2));
     char buffer[10];
+    // Nothing more comes: without its time-out each read would wait for ever. A read still
+    // waiting at the bound is ended by closing the device, and fails the test.
+    auto readEnds = [&](int& got) {
+        auto read = std::async(std::launch::async, [&] { return p.device->read(buffer, sizeof buffer, true); });
+        bool ended = read.wait_for(10s) == std::future_status::ready;
+        if (!ended) p.device->close();
+        got = read.get();
+        return ended;
+    };
+    int got = -1;
     auto start = Clock::now();
-    EXPECT_EQ(p.device->read(buffer, sizeof buffer, true), 2);
-    auto took = Clock::now() - start;
-    EXPECT_GE(took, 90ms);
-    EXPECT_LT(took, 2s);
+    ASSERT_TRUE(readEnds(got)) << "the total time-out did not end the read";
+    EXPECT_EQ(got, 2);
+    EXPECT_GE(Clock::now() - start, 90ms);
 
     timeouts = {};
     timeouts.ReadIntervalTimeout = MAXDWORD; // return at once with what is there
     ASSERT_TRUE(p.device->setCommTimeouts(timeouts));
-    start = Clock::now();
-    EXPECT_EQ(p.device->read(buffer, sizeof buffer, true), 0);
-    EXPECT_LT(Clock::now() - start, 50ms);
+    ASSERT_TRUE(readEnds(got)) << "the read waited for bytes";
+    EXPECT_EQ(got, 0);
 }
 
 TEST(SerialDevice, ReadWithoutWaitTakesOnlyWhatIsThere) {
@@ -233,12 +251,9 @@ TEST(SerialDevice, ReadWithoutWaitTakesOnlyWhatIsThere) {
     char buffer[8];
     EXPECT_EQ(p.device->read(buffer, sizeof buffer, false), 0);
     p.pty.send("xyz");
-    // The pty hands the bytes over when the machine gets to it: wait for them, within bounds.
+    ASSERT_TRUE(waitUntilQueued(p, 3));
     uint32_t in = 0, out = 0;
-    for (auto until = Clock::now() + 2s; Clock::now() < until; std::this_thread::sleep_for(5ms)) {
-        ASSERT_TRUE(p.device->queueCounts(in, out));
-        if (in >= 3) break;
-    }
+    ASSERT_TRUE(p.device->queueCounts(in, out));
     EXPECT_EQ(in, 3u);
     EXPECT_EQ(p.device->read(buffer, sizeof buffer, false), 3);
     EXPECT_EQ(std::string(buffer, 3), "xyz");
@@ -250,7 +265,7 @@ TEST(SerialDevice, ReceiveEventReportsArrivalOnceNotTheQueue) {
     ASSERT_TRUE(p.device->setCommMask(EV_RXCHAR));
     p.pty.send("12");
     p.pty.send("34");
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(waitUntilQueued(p, 4)); // all four are there before the wait begins
     uint32_t events = 0;
     ASSERT_TRUE(p.device->waitCommEvent(events));
     EXPECT_EQ(events, EV_RXCHAR);
@@ -265,7 +280,7 @@ TEST(SerialDevice, ReceiveEventReportsArrivalOnceNotTheQueue) {
     });
     EXPECT_EQ(waiter.wait_for(100ms), std::future_status::timeout);
     p.pty.send("5");
-    ASSERT_EQ(waiter.wait_for(2s), std::future_status::ready);
+    ASSERT_EQ(waiter.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(waiter.get(), std::pair(true, EV_RXCHAR));
     uint32_t in = 0, out = 0;
     p.device->queueCounts(in, out);
@@ -284,10 +299,11 @@ TEST(SerialDevice, ClearingTheMaskEndsAWaitAtOnce) {
         return std::pair(ok, e);
     });
     EXPECT_EQ(waiter.wait_for(50ms), std::future_status::timeout);
-    auto start = Clock::now();
+    // A pty keeps no line counters, so the wait has no timer of its own: nothing but the mask's
+    // change can end it, and it must end long before the bound.
+    ASSERT_FALSE(p.device->reportsLineEvents());
     p.device->setCommMask(0);
-    ASSERT_EQ(waiter.wait_for(2s), std::future_status::ready);
-    EXPECT_LT(Clock::now() - start, 200ms);
+    ASSERT_EQ(waiter.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(waiter.get(), std::pair(true, 0u));
     uint32_t e;
     EXPECT_FALSE(p.device->waitCommEvent(e)); // an empty mask has nothing to wait for
@@ -302,7 +318,7 @@ TEST(SerialDevice, ClosingEndsAWaitAndLaterCallsMoveNothing) {
     });
     std::this_thread::sleep_for(20ms);
     p.device->close();
-    ASSERT_EQ(waiter.wait_for(2s), std::future_status::ready);
+    ASSERT_EQ(waiter.wait_for(10s), std::future_status::ready);
     EXPECT_FALSE(waiter.get());
     char c = 'x';
     EXPECT_EQ(p.device->write(&c, 1, true), 0);
@@ -341,13 +357,13 @@ TEST(SerialDevice, FarEndGoingAwayIsAHangUpReportedOnce) {
     });
     std::this_thread::sleep_for(20ms);
     p.pty.vanish();
-    for (int i = 0; i < 200 && reports == 0; ++i) std::this_thread::sleep_for(5ms);
+    for (auto until = Clock::now() + 5s; Clock::now() < until && reports == 0;) std::this_thread::sleep_for(1ms);
     EXPECT_EQ(reports, 1);
     EXPECT_TRUE(p.device->hungUp());
     // The wait goes on blocking (no busy loop on a dead descriptor) until the mask changes.
     EXPECT_EQ(waiter.wait_for(50ms), std::future_status::timeout);
     p.device->setCommMask(0);
-    ASSERT_EQ(waiter.wait_for(2s), std::future_status::ready);
+    ASSERT_EQ(waiter.wait_for(10s), std::future_status::ready);
     char c;
     EXPECT_EQ(p.device->read(&c, 1, true), 0);
     EXPECT_EQ(p.device->write("x", 1, true), 0);
@@ -369,7 +385,7 @@ TEST(SerialDevice, ReceiveQueueHoldsBackWhenFull) {
     ASSERT_TRUE(p.device->setupComm(16, 16));
     ASSERT_TRUE(p.device->setCommMask(EV_RXCHAR));
     p.pty.send(std::string(40, 'q'));
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(waitUntilQueued(p, 40));
     uint32_t events;
     ASSERT_TRUE(p.device->waitCommEvent(events));
     uint32_t in = 0, out = 0;

@@ -244,6 +244,7 @@ TEST_F(SerialOnPty, OnDataNeverFiresWithDataSizeZero) {
     serial->Active = true;
     ASSERT_TRUE(serial->eventThread());
     pty->send("abc");
+    ASSERT_TRUE(pumpUntil([&] { return serial->inQueueCount() == 3; }));
     pumpFor(100);
     EXPECT_EQ(dataCalls, 0);
     EXPECT_EQ(serial->inQueueCount(), 3);

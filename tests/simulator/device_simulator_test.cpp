@@ -459,8 +459,10 @@ TEST(DeviceSimulator, PacesBothDirections) {
     c.write(DeviceSimulator::frame(Operation::ReadProm));
     EXPECT_EQ(c.read(64), slice(DeviceSimulator::patternImage(), 0, 64));
     EXPECT_GE(SimClock::now() - t, byteTime * (15 + 64));
-    EXPECT_GT(c.reads.size(), 1u); // trickles in, not one write
     ASSERT_TRUE(sim->waitForSteps(1, 1000ms));
+    // Trickles out, not in one write (the simulator's writes; the client's reads depend on
+    // when the client ran).
+    EXPECT_GT(sim->sent().size(), 1u);
     auto s = sim->steps()[0];
     EXPECT_GE(s.arrived - t, byteTime * 15);
     EXPECT_GE(s.replyDone - s.arrived, byteTime * 64);
@@ -478,8 +480,15 @@ TEST(DeviceSimulator, StreamsBytesOnDemand) {
     Bytes data = counting(40);
     sim->send(data, 16, 30ms);
     EXPECT_EQ(c.read(40), data);
-    ASSERT_EQ(c.reads.size(), 3u);
-    EXPECT_EQ(c.reads[2].bytes.size(), 8u);
+    // How the reads fell depends on when the client ran; the simulator's writes show the pieces.
+    ASSERT_TRUE(sim->waitUntil([&] { return sim->sent().size() >= 3; }, 2000ms));
+    auto writes = sim->sent();
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_EQ(writes[0].bytes.size(), 16u);
+    EXPECT_EQ(writes[1].bytes.size(), 16u);
+    EXPECT_EQ(writes[2].bytes.size(), 8u);
+    EXPECT_GE(writes[1].at - writes[0].at, 30ms);
+    EXPECT_GE(writes[2].at - writes[1].at, 30ms);
     EXPECT_TRUE(sim->steps().empty());
 }
 

@@ -599,6 +599,8 @@ public:
     void itemChanged(int index);
     // Brings the widget up to date now (it happens by itself on the next pass of the event loop).
     void flushRows();
+    // True while changes wait for that pass.
+    bool passPending() const;
 
 protected:
     QWidget* createWidget(QWidget* parent) override;

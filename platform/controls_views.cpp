@@ -487,6 +487,9 @@ void TListView::scheduleFlush() {
     timer->start(int(
         std::clamp<std::int64_t>(lastFlushMs_ + LIST_VIEW_REFRESH_MS - steadyMs(), 0, LIST_VIEW_REFRESH_MS)));
 }
+bool TListView::passPending() const {
+    return flushTimer_ && static_cast<QTimer*>(flushTimer_)->isActive();
+}
 void TListView::flushRows() {
     if (!widget_) return;
     auto* t = static_cast<QTreeWidget*>(widget_);

@@ -416,6 +416,12 @@ bool SerialDevice::setCommMask(uint32_t mask) {
     return true;
 }
 
+void SerialDevice::setReceiveGap(std::chrono::microseconds gap) {
+    std::lock_guard lock(mutex_);
+    rxGap_ = std::max(gap, std::chrono::microseconds(0));
+    wake(); // a held chunk is weighed against the new gap
+}
+
 uint32_t SerialDevice::commMask() const {
     std::lock_guard lock(mutex_);
     return mask_;
@@ -529,7 +535,8 @@ bool SerialDevice::waitCommEvent(uint32_t& events) {
             }
             long gapLeftUs = -1;
             if (rxHeldBytes_ > 0) {
-                auto gapEnd = rxLastByte_ + std::chrono::microseconds(receiveGapUs(dcb_));
+                auto gap = rxGap_.count() > 0 ? rxGap_ : std::chrono::microseconds(receiveGapUs(dcb_));
+                auto gapEnd = rxLastByte_ + gap;
                 gapLeftUs =
                     std::chrono::duration_cast<std::chrono::microseconds>(gapEnd - Clock::now()).count();
                 bool due = found || gapLeftUs <= 0 || rxHeldBytes_ >= RX_TRIGGER_BYTES ||

@@ -139,6 +139,12 @@ public:
     // when the device is closed or the mask is empty.
     bool waitCommEvent(uint32_t& events);
 
+    // Test seam: the silence after which a held chunk reports, in place of the line's four
+    // character times; zero goes back to those. A pending wait takes the new gap at once. With a
+    // gap far longer than a test, whether a byte was held shows in the events it gives, not in how
+    // quickly a busy machine runs the test.
+    void setReceiveGap(std::chrono::microseconds gap);
+
     // Bytes waiting to be read and bytes not yet sent.
     bool queueCounts(uint32_t& inQueue, uint32_t& outQueue);
 
@@ -195,6 +201,7 @@ private:
     uint32_t rxSinceWrite_ = 0; // bytes taken in since the program last wrote
     bool rxHeldFlag_ = false;
     std::chrono::steady_clock::time_point rxLastByte_{};
+    std::chrono::microseconds rxGap_{0}; // zero: the line's own
     bool txPending_ = false;
     bool hungUp_ = false;
     bool hangupReported_ = false;

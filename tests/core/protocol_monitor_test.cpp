@@ -174,6 +174,10 @@ TEST_F(ProtocolMonitor, ABurstInOneEventGivesTheRowsOfTheSameBytesOneByOne) {
                            m->data(m->index(r, 1)).toString().toStdString()});
         return out;
     };
+    // The screen follows the items in a deferred pass: runs the window messages until it came.
+    auto caughtUp = [] {
+        return platform::testing::pumpUntil([] { return !Form16->ListView1->passPending(); }, 5000);
+    };
     auto same = [](const std::vector<Row>& a, const std::vector<Row>& b) {
         if (a.size() != b.size()) return false;
         for (std::size_t k = 0; k < a.size(); ++k)
@@ -189,7 +193,7 @@ TEST_F(ProtocolMonitor, ABurstInOneEventGivesTheRowsOfTheSameBytesOneByOne) {
         burst = rows();
         burstTag = Form16->ListView1->Tag;
         burstRowBytes = monitorRowBytes;
-        platform::testing::pumpFor(250);
+        EXPECT_TRUE(caughtUp());
         burstShown = shownRows();
 
         Form16->BitBtn1->userClick(); // clear
@@ -202,7 +206,7 @@ TEST_F(ProtocolMonitor, ABurstInOneEventGivesTheRowsOfTheSameBytesOneByOne) {
         single = rows();
         EXPECT_EQ(Form16->ListView1->Tag, burstTag);
         EXPECT_EQ(monitorRowBytes, burstRowBytes);
-        platform::testing::pumpFor(250);
+        EXPECT_TRUE(caughtUp());
         singleShown = shownRows();
         form.Close();
     });

@@ -110,8 +110,8 @@ TEST_F(ProtocolRequests, SetClockSendsTheDigitsOfTheLocalTimeAndLeavesThePortOpe
                 sent.substr(0, 10) == digits(after).substr(0, 10))
         << sent;
     EXPECT_TRUE(sent[10] >= '0' && sent[10] <= '5' && sent[11] >= '0' && sent[11] <= '9') << sent;
-    idle();
-    EXPECT_EQ(deviceJob, JOB_IDLE);
+    // The device's acknowledgement ends the job, when the program gets to it.
+    EXPECT_TRUE(ProtocolSetup::pumpUntil([] { return deviceJob == JOB_IDLE; }, 5000));
     EXPECT_FALSE(Form1->Timer1->Enabled);
     EXPECT_TRUE(Form1->Serial1->Active);
     EXPECT_TRUE(ProtocolSetup::messageTexts().empty());
@@ -134,8 +134,8 @@ TEST_F(ProtocolRequests, VideoSettingsGoOutAsTheRequestTookThem) {
     Bytes block = sim().videoBlock();
     EXPECT_EQ(Bytes(block.begin(), block.begin() + 11), (Bytes{200, 7, 0, 0, 0x10, 0x00, 0, 1, 0, 1, 1}));
     EXPECT_EQ(sim().receivedBytes(), bytesOf(CMD_FLASH_VIDEO) + block);
-    idle();
-    EXPECT_EQ(deviceJob, JOB_IDLE);
+    // The device's acknowledgement ends the job, when the program gets to it.
+    EXPECT_TRUE(ProtocolSetup::pumpUntil([] { return deviceJob == JOB_IDLE; }, 5000));
     EXPECT_TRUE(Form1->Serial1->Active);
 }
 

@@ -123,7 +123,9 @@ TEST_F(ProtocolTransfer, ProgrammingSendsTwoFramesAnd258BlocksOfTheModelsImage) 
     EXPECT_EQ(Form1->Timer1->Tag, 0);
     EXPECT_EQ(Form1->Serial1->Tag, 0);
     ASSERT_TRUE(sim().waitUntil([&] { return sim().hasEvent(EventKind::LinkClosed); }, 2000ms));
-    SimClock::time_point lastAck = sim().steps().back().replyDone, closed{};
+    // Taken just before the last acknowledgement was written: the program cannot have had it
+    // earlier (the time after the write comes later by however long the simulator then waited).
+    SimClock::time_point lastAck = sim().steps().back().replyStart, closed{};
     for (const Event& e : sim().events())
         if (e.kind == EventKind::LinkClosed) closed = e.at;
     EXPECT_GE(closed - lastAck, 1000ms);

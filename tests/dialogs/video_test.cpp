@@ -2,6 +2,7 @@
 // reset-and-send, and the block the device receives.
 #include "dialogs/video.h"
 #include "platform/sysutils.h"
+#include "serial/Serial.h"
 #include "tests/support/protocol_fixture.h"
 #include "tests/support/wire_bytes.h"
 
@@ -9,6 +10,8 @@
 
 #include <array>
 #include <functional>
+#include <iostream>
+#include <sstream>
 
 using namespace testsupport;
 
@@ -67,8 +70,17 @@ protected:
     Bytes sentBlock() {
         const Bytes frame = bytesOf(CMD_FLASH_VIDEO);
         if (!ProtocolSetup::pumpUntil([&] { return sim().receivedBytes().size() >= frame.size() + 64; },
-                                      5000))
+                                      5000)) {
+            // Empty is also what a refused request gives; say what the link and the program did.
+            std::ostringstream seen;
+            seen << "device received " << sim().receivedBytes().size() << " bytes, sent " << sim().sent().size()
+                 << " writes; job " << deviceJob << ", port " << (Form1->Serial1->Active ? "open" : "closed")
+                 << "; device events:";
+            for (const Event& e : sim().events()) seen << " [" << int(e.kind) << " " << e.note << "]";
+            for (const String& m : ProtocolSetup::messageTexts()) seen << "; message \"" << m << "\"";
+            std::cout << "no video block within 5 s: " << seen.str() << std::endl;
             return {};
+        }
         ProtocolSetup::pumpUntil(ProtocolSetup::operationOver);
         const Bytes wire = sim().receivedBytes();
         EXPECT_EQ(Bytes(wire.begin(), wire.begin() + 15), frame);

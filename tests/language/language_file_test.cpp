@@ -273,25 +273,29 @@ TEST_F(WorkingFolder, NoReadableFileShowsTheMissingMessageAndLeavesTablesEmpty) 
         mainMessages[0].clear();
         platform::testing::DialogRecorder::instance().clear();
         c.make();
-        // A FIFO gets a writer after a while, which ends a wait on it with an empty file.
-        std::atomic<bool> done{false};
+        // Should the start wait in the open of a FIFO, a writer comes after a while and ends the
+        // wait with an empty file. The writer's own open, which does not wait, succeeds only while
+        // a reader has the FIFO open: the start still being in there by then is the fault.
+        std::atomic<bool> done{false}, waited{false};
         std::thread writer([&] {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (!done && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (done) return;
             const int fd = ::open((folder_ / "language.txt").c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
+            if (fd >= 0) {
+                waited = true;
+                ::close(fd);
+            }
         });
         // Root reads anything; as another user the file's mode counts.
         const bool asOther = c.otherUser && geteuid() == 0;
         if (asOther) setfsuid(65534);
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_NO_THROW(loadLanguageFile());
-        const auto took = std::chrono::steady_clock::now() - start;
         if (asOther) setfsuid(0);
         done = true;
         writer.join();
-        EXPECT_LT(took, std::chrono::seconds(1));
+        EXPECT_FALSE(waited) << "the start waited for a writer";
         const auto& messages = platform::testing::DialogRecorder::instance().messages;
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text, "language.txt not found !!!");

@@ -17,7 +17,7 @@
 
 namespace {
 
-using platform::testing::pumpFor;
+using platform::testing::pumpUntil;
 
 class ListView : public ::testing::Test {
 protected:
@@ -32,8 +32,11 @@ protected:
     void TearDown() override { form.reset(); }
 
     QTreeWidget* tree() const { return qobject_cast<QTreeWidget*>(list->widget()); }
-    // Long enough for the widget's deferred pass, however recent the last one.
-    static void letItCatchUp() { pumpFor(250); }
+    // Runs the event loop until the widget's deferred pass has come (at most 5 s; it is due
+    // within 200 ms of the last one).
+    void letItCatchUp() {
+        EXPECT_TRUE(pumpUntil([&] { return !list->passPending(); }, 5000)) << "the deferred pass did not come";
+    }
 
     // The rows the widget shows, and the items, as "caption|sub-item" lines.
     std::vector<std::string> shownRows() const {

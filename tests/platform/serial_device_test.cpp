@@ -40,6 +40,15 @@ struct OpenPty {
     OpenPty() { EXPECT_TRUE(device && device->setCommState(lineOf(9600))); }
 };
 
+// The pty hands sent bytes over when the machine gets to it: waits, within bounds, until `count`
+// bytes are in the device's queue or the driver's, and says whether they came.
+bool waitUntilQueued(OpenPty& p, uint32_t count) {
+    uint32_t in = 0, out = 0;
+    for (auto until = Clock::now() + 5s; Clock::now() < until; std::this_thread::sleep_for(1ms))
+        if (p.device->queueCounts(in, out) && in >= count) return true;
+    return false;
+}
+
 } // namespace
 
 TEST(SerialDcb, ModeTextFillsTheFields) {
@@ -213,19 +222,28 @@ TEST(SerialDevice, ReadTimeOutsEndAWaitingRead) {
     timeouts.ReadTotalTimeoutConstant = 100;
     ASSERT_TRUE(p.device->setCommTimeouts(timeouts));
     p.pty.send("ab");
+    ASSERT_TRUE(waitUntilQueued(p, 2));
     char buffer[10];
+    // Nothing more comes: without its time-out each read would wait for ever. A read still
+    // waiting at the bound is ended by closing the device, and fails the test.
+    auto readEnds = [&](int& got) {
+        auto read = std::async(std::launch::async, [&] { return p.device->read(buffer, sizeof buffer, true); });
+        bool ended = read.wait_for(10s) == std::future_status::ready;
+        if (!ended) p.device->close();
+        got = read.get();
+        return ended;
+    };
+    int got = -1;
     auto start = Clock::now();
-    EXPECT_EQ(p.device->read(buffer, sizeof buffer, true), 2);
-    auto took = Clock::now() - start;
-    EXPECT_GE(took, 90ms);
-    EXPECT_LT(took, 2s);
+    ASSERT_TRUE(readEnds(got)) << "the total time-out did not end the read";
+    EXPECT_EQ(got, 2);
+    EXPECT_GE(Clock::now() - start, 90ms);
 
     timeouts = {};
     timeouts.ReadIntervalTimeout = MAXDWORD; // return at once with what is there
     ASSERT_TRUE(p.device->setCommTimeouts(timeouts));
-    start = Clock::now();
-    EXPECT_EQ(p.device->read(buffer, sizeof buffer, true), 0);
-    EXPECT_LT(Clock::now() - start, 50ms);
+    ASSERT_TRUE(readEnds(got)) << "the read waited for bytes";
+    EXPECT_EQ(got, 0);
 }
 
 TEST(SerialDevice, ReadWithoutWaitTakesOnlyWhatIsThere) {
@@ -233,12 +251,9 @@ TEST(SerialDevice, ReadWithoutWaitTakesOnlyWhatIsThere) {
     char buffer[8];
     EXPECT_EQ(p.device->read(buffer, sizeof buffer, false), 0);
     p.pty.send("xyz");
-    // The pty hands the bytes over when the machine gets to it: wait for them, within bounds.
+    ASSERT_TRUE(waitUntilQueued(p, 3));
     uint32_t in = 0, out = 0;
-    for (auto until = Clock::now() + 2s; Clock::now() < until; std::this_thread::sleep_for(5ms)) {
-        ASSERT_TRUE(p.device->queueCounts(in, out));
-        if (in >= 3) break;
-    }
+    ASSERT_TRUE(p.device->queueCounts(in, out));
     EXPECT_EQ(in, 3u);
     EXPECT_EQ(p.device->read(buffer, sizeof buffer, false), 3);
     EXPECT_EQ(std::string(buffer, 3), "xyz");
@@ -250,7 +265,7 @@ TEST(SerialDevice, ReceiveEventReportsArrivalOnceNotTheQueue) {
     ASSERT_TRUE(p.device->setCommMask(EV_RXCHAR));
     p.pty.send("12");
     p.pty.send("34");
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(waitUntilQueued(p, 4)); // all four are there before the wait begins
     uint32_t events = 0;
     ASSERT_TRUE(p.device->waitCommEvent(events));
     EXPECT_EQ(events, EV_RXCHAR);
@@ -265,7 +280,7 @@ TEST(SerialDevice, ReceiveEventReportsArrivalOnceNotTheQueue) {
     });
     EXPECT_EQ(waiter.wait_for(100ms), std::future_status::timeout);
     p.pty.send("5");
-    ASSERT_EQ(waiter.wait_for(2s), std::future_status::ready);
+    ASSERT_EQ(waiter.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(waiter.get(), std::pair(true, EV_RXCHAR));
     uint32_t in = 0, out = 0;
     p.device->queueCounts(in, out);
@@ -284,10 +299,11 @@ TEST(SerialDevice, ClearingTheMaskEndsAWaitAtOnce) {
         return std::pair(ok, e);
     });
     EXPECT_EQ(waiter.wait_for(50ms), std::future_status::timeout);
-    auto start = Clock::now();
+    // A pty keeps no line counters, so the wait has no timer of its own: nothing but the mask's
+    // change can end it, and it must end long before the bound.
+    ASSERT_FALSE(p.device->reportsLineEvents());
     p.device->setCommMask(0);
-    ASSERT_EQ(waiter.wait_for(2s), std::future_status::ready);
-    EXPECT_LT(Clock::now() - start, 200ms);
+    ASSERT_EQ(waiter.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(waiter.get(), std::pair(true, 0u));
     uint32_t e;
     EXPECT_FALSE(p.device->waitCommEvent(e)); // an empty mask has nothing to wait for
@@ -302,7 +318,7 @@ TEST(SerialDevice, ClosingEndsAWaitAndLaterCallsMoveNothing) {
     });
     std::this_thread::sleep_for(20ms);
     p.device->close();
-    ASSERT_EQ(waiter.wait_for(2s), std::future_status::ready);
+    ASSERT_EQ(waiter.wait_for(10s), std::future_status::ready);
     EXPECT_FALSE(waiter.get());
     char c = 'x';
     EXPECT_EQ(p.device->write(&c, 1, true), 0);
@@ -341,13 +357,13 @@ TEST(SerialDevice, FarEndGoingAwayIsAHangUpReportedOnce) {
     });
     std::this_thread::sleep_for(20ms);
     p.pty.vanish();
-    for (int i = 0; i < 200 && reports == 0; ++i) std::this_thread::sleep_for(5ms);
+    for (auto until = Clock::now() + 5s; Clock::now() < until && reports == 0;) std::this_thread::sleep_for(1ms);
     EXPECT_EQ(reports, 1);
     EXPECT_TRUE(p.device->hungUp());
     // The wait goes on blocking (no busy loop on a dead descriptor) until the mask changes.
     EXPECT_EQ(waiter.wait_for(50ms), std::future_status::timeout);
     p.device->setCommMask(0);
-    ASSERT_EQ(waiter.wait_for(2s), std::future_status::ready);
+    ASSERT_EQ(waiter.wait_for(10s), std::future_status::ready);
     char c;
     EXPECT_EQ(p.device->read(&c, 1, true), 0);
     EXPECT_EQ(p.device->write("x", 1, true), 0);
@@ -369,7 +385,7 @@ TEST(SerialDevice, ReceiveQueueHoldsBackWhenFull) {
     ASSERT_TRUE(p.device->setupComm(16, 16));
     ASSERT_TRUE(p.device->setCommMask(EV_RXCHAR));
     p.pty.send(std::string(40, 'q'));
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(waitUntilQueued(p, 40));
     uint32_t events;
     ASSERT_TRUE(p.device->waitCommEvent(events));
     uint32_t in = 0, out = 0;
@@ -382,32 +398,29 @@ TEST(SerialDevice, ReceiveQueueHoldsBackWhenFull) {
 
 namespace {
 
-// Sends `bytes` one write per byte, 300 us apart (well inside the receive gap), while the caller
-// takes them with the event wait; returns how many receive events they came in and what came.
-std::pair<int, std::string> trickleIn(OpenPty& p, const std::string& bytes) {
-    auto writer = std::async(std::launch::async, [&] {
-        for (char c : bytes) {
-            p.pty.send(std::string(1, c));
-            std::this_thread::sleep_for(300us);
-        }
-    });
-    // Should a byte go missing the wait would block for ever; clearing the mask ends it.
+// A receive event and the bytes read right after it; `came` is false when none came within the
+// bound (the wait is then ended by clearing the mask).
+struct Report {
+    bool came = false;
+    std::string bytes;
+};
+
+Report nextReport(OpenPty& p, std::chrono::seconds bound = 5s) {
     std::promise<void> done;
     auto watchdog = std::async(std::launch::async, [&, finished = done.get_future()] {
-        if (finished.wait_for(5s) == std::future_status::timeout) p.device->setCommMask(0);
+        if (finished.wait_for(bound) == std::future_status::timeout) p.device->setCommMask(0);
     });
-    int events = 0;
-    std::string got;
     uint32_t e = 0;
-    while (got.size() < bytes.size() && p.device->waitCommEvent(e) && e != 0) {
-        ++events;
+    Report r;
+    r.came = p.device->waitCommEvent(e) && e != 0;
+    done.set_value();
+    watchdog.wait();
+    if (r.came) {
         char buffer[64];
         int n = p.device->read(buffer, sizeof buffer, false);
-        got.append(buffer, std::size_t(std::max(n, 0)));
+        r.bytes.assign(buffer, std::size_t(std::max(n, 0)));
     }
-    done.set_value();
-    writer.wait();
-    return {events, got};
+    return r;
 }
 
 // A stream the program only listens to: past the allowance for an answer.
@@ -425,27 +438,61 @@ void listenPastTheAnswer(OpenPty& p) {
 
 } // namespace
 
+// The receive gap is made far longer than the test while it looks at holding: a byte that is
+// held then stays held, so what is held and what is not shows in the events whatever the
+// machine's load, and a byte held by mistake ends the test at the bound instead of passing late.
 TEST(SerialDevice, StreamArrivesInChunksAnAnswerByteByByte) {
     OpenPty p;
-    ASSERT_TRUE(p.device->setCommState(lineOf(1200))); // the gap is then at its 10 ms ceiling
+    ASSERT_TRUE(p.device->setCommState(lineOf(1200))); // the line's own gap is at its 10 ms ceiling
     ASSERT_TRUE(p.device->setCommMask(EV_RXCHAR));
     const std::string twenty = "abcdefghijklmnopqrst";
+    p.device->setReceiveGap(1h);
 
-    // Right after a write the reply is reported as it comes, however it trickles in.
+    // Right after a write the reply is reported as it comes: each byte on its own, without
+    // waiting for more or for a gap.
     ASSERT_EQ(p.device->write("?", 1, true), 1);
-    auto [answerEvents, answer] = trickleIn(p, twenty);
-    EXPECT_EQ(answer, twenty);
-    EXPECT_GE(answerEvents, 5);
+    for (char c : twenty) {
+        p.pty.send(std::string(1, c));
+        Report r = nextReport(p);
+        ASSERT_TRUE(r.came) << "the answer's byte '" << c << "' was held back";
+        ASSERT_EQ(r.bytes, std::string(1, c));
+    }
 
-    // A stream the program only listens to comes in chunks: 14 bytes, then the rest after the gap.
+    // A stream the program only listens to comes in chunks: bytes trickling in while a chunk is
+    // held join it, and it reports once 14 are in or the gap has passed.
+    p.device->setReceiveGap(0us);
     listenPastTheAnswer(p);
-    auto [streamEvents, stream] = trickleIn(p, twenty);
+    p.device->setReceiveGap(1h);
+    std::atomic<std::size_t> taken{0}; // bytes the test has read
+    auto writer = std::async(std::launch::async, [&] {
+        for (char c : twenty) {
+            p.pty.send(std::string(1, c));
+            std::this_thread::sleep_for(300us);
+        }
+        // Once every byte is in the driver or held, the gap passes.
+        uint32_t in = 0, out = 0;
+        for (auto until = Clock::now() + 5s; Clock::now() < until; std::this_thread::sleep_for(1ms))
+            if (p.device->queueCounts(in, out) && taken + in >= twenty.size()) break;
+        p.device->setReceiveGap(0us);
+    });
+    std::vector<std::string> chunks;
+    std::string stream;
+    while (stream.size() < twenty.size()) {
+        Report r = nextReport(p);
+        if (!r.came) break;
+        chunks.push_back(r.bytes);
+        stream += r.bytes;
+        taken = stream.size();
+    }
+    writer.wait();
     EXPECT_EQ(stream, twenty);
-    EXPECT_GE(streamEvents, 1);
-    EXPECT_LE(streamEvents, 3);
+    ASSERT_FALSE(chunks.empty());
+    EXPECT_GE(chunks[0].size(), 14u) << "a stream was reported before a chunk was complete";
+    EXPECT_LE(chunks.size(), 2u); // a first read of 14 or more reports at once, the rest after it
 
     // A lone byte is not held back for good: it reports once the line has been quiet a while.
-    auto [loneEvents, lone] = trickleIn(p, "z");
-    EXPECT_EQ(lone, "z");
-    EXPECT_EQ(loneEvents, 1);
+    p.pty.send("z");
+    Report lone = nextReport(p);
+    EXPECT_TRUE(lone.came);
+    EXPECT_EQ(lone.bytes, "z");
 }

@@ -32,7 +32,7 @@ struct Connected {
         };
         socket.OnSessionClosed = [this](TObject*, unsigned short) { log.push_back("closed"); };
         socket.Addr = address;
-        socket.Port = "4712";
+        socket.Port = std::to_string(peer.port());
         socket.Connect();
         fcntl(peer.listener, F_SETFL, O_NONBLOCK);
         pumpUntil(
@@ -46,7 +46,7 @@ struct Connected {
 };
 
 TEST(WSocketTcp, DataTheHandlerDoesNotTakeWaitsForItsNextRead) {
-    Peer peer("127.0.0.41", 4712);
+    Peer peer("127.0.0.41", 0);
     ASSERT_GE(peer.listener, 0);
     Connected c(peer, "127.0.0.41");
     ASSERT_EQ(c.log, std::vector<std::string>{"connected"});
@@ -73,7 +73,7 @@ TEST(WSocketTcp, DataTheHandlerDoesNotTakeWaitsForItsNextRead) {
 }
 
 TEST(WSocketTcp, APeerThatClosesIsReportedOnceItsDataIsRead) {
-    Peer peer("127.0.0.42", 4712);
+    Peer peer("127.0.0.42", 0);
     ASSERT_GE(peer.listener, 0);
     Connected c(peer, "127.0.0.42");
     std::string got;
@@ -93,7 +93,7 @@ TEST(WSocketTcp, APeerThatClosesIsReportedOnceItsDataIsRead) {
 }
 
 TEST(WSocketTcp, AWriteLargerThanTheConnectionTakesArrivesWholeAndInOrder) {
-    Peer peer("127.0.0.43", 4712);
+    Peer peer("127.0.0.43", 0);
     ASSERT_GE(peer.listener, 0);
     Connected c(peer, "127.0.0.43");
     std::string big(8 << 20, '\0');
@@ -116,7 +116,7 @@ TEST(WSocketTcp, AWriteLargerThanTheConnectionTakesArrivesWholeAndInOrder) {
 }
 
 TEST(WSocketTcp, ClosingInsideTheDataEventEndsTheConnectionThere) {
-    Peer peer("127.0.0.44", 4712);
+    Peer peer("127.0.0.44", 0);
     ASSERT_GE(peer.listener, 0);
     Connected c(peer, "127.0.0.44");
     c.socket.OnDataAvailable = [&](TObject*, unsigned short) {
@@ -134,13 +134,13 @@ TEST(WSocketTcp, ClosingInsideTheDataEventEndsTheConnectionThere) {
 }
 
 TEST(WSocketTcp, APeerGivenByNameIsLookedUpFirst) {
-    Peer peer("127.0.0.1", 47123);
+    Peer peer("127.0.0.1", 0);
     ASSERT_GE(peer.listener, 0);
     TWSocket s(nullptr);
     std::vector<std::string> log;
     s.OnSessionConnected = [&](TObject*, unsigned short e) { log.push_back(e ? "failed" : "connected"); };
     s.Addr = "localhost"; // from the hosts file
-    s.Port = "47123";
+    s.Port = std::to_string(peer.port());
     s.Connect();
     EXPECT_EQ(s.State(), wsConnecting);
     // The look-up runs in the background: take the connection once it comes.

@@ -1,6 +1,7 @@
 // The socket component against a plain loopback peer.
 #include "platform/testing.h"
 #include "platform/wsocket.h"
+#include "tests/support/device_simulator.h"
 #include "tests/support/loopback_peer.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ struct SocketEvents {
 using platform::testing::pumpUntil;
 
 TEST(WSocket, ConnectsSendsReceivesAndClosesDuringTheCall) {
-    Peer peer("127.0.0.31", 4712);
+    Peer peer("127.0.0.31", 0);
     ASSERT_GE(peer.listener, 0);
     TWSocket s(nullptr);
     SocketEvents events;
@@ -39,7 +40,7 @@ TEST(WSocket, ConnectsSendsReceivesAndClosesDuringTheCall) {
         if (n > 0) received.append(buffer, std::size_t(n));
     };
     s.Addr = "127.0.0.31";
-    s.Port = "4712";
+    s.Port = std::to_string(peer.port());
     s.Connect();
     peer.accept();
     ASSERT_TRUE(pumpUntil([&] { return !events.log.empty(); }, 3000));
@@ -76,14 +77,14 @@ TEST(WSocket, RefusedAttemptReportsFailureThenClosed) {
 }
 
 TEST(WSocket, PeerDroppingTheConnectionIsReportedAndSendWithoutConnectionRaises) {
-    Peer peer("127.0.0.33", 4712);
+    Peer peer("127.0.0.33", 0);
     ASSERT_GE(peer.listener, 0);
     TWSocket s(nullptr);
     SocketEvents events;
     events.attach(s);
     EXPECT_THROW(s.Send("x", 1), ESocketException);
     s.Addr = "127.0.0.33";
-    s.Port = "4712";
+    s.Port = std::to_string(peer.port());
     s.Connect();
     peer.accept();
     ASSERT_TRUE(pumpUntil([&] { return events.log.size() == 1; }, 3000));
@@ -95,17 +96,20 @@ TEST(WSocket, PeerDroppingTheConnectionIsReportedAndSendWithoutConnectionRaises)
 }
 
 TEST(WSocket, UdpSendsAndReceivesDatagrams) {
+    // Addresses of this process alone: another run of the tests at the same time has its own.
+    const std::string addressA = testsupport::DeviceSimulator::loopbackAddressForProcess(1);
+    const std::string addressB = testsupport::DeviceSimulator::loopbackAddressForProcess(2);
     TWSocket a(nullptr), b(nullptr);
     b.Proto = "udp";
-    b.LocalAddr = "127.0.0.34";
+    b.LocalAddr = addressB;
     b.LocalPort = "45760";
-    b.Addr = "127.0.0.35";
+    b.Addr = addressA;
     b.Port = "45761";
     b.Connect();
     a.Proto = "udp";
-    a.LocalAddr = "127.0.0.35";
+    a.LocalAddr = addressA;
     a.LocalPort = "45761";
-    a.Addr = "127.0.0.34";
+    a.Addr = addressB;
     a.Port = "45760";
     a.Connect();
     std::vector<std::string> got;

@@ -184,7 +184,11 @@ TEST_F(SerialOnPty, BytesArrivingTogetherGiveOneRxCharOnTheGuiThread) {
     ASSERT_TRUE(serial->Active);
     pty->send("ab");
     pty->send("cd");
-    std::this_thread::sleep_for(50ms); // both arrive before the GUI thread runs the handler
+    // Both are there before the GUI thread runs the handler (the count holds the driver's too).
+    for (auto until = std::chrono::steady_clock::now() + 5s;
+         serial->inQueueCount() < 4 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(serial->inQueueCount(), 4);
     ASSERT_TRUE(pumpUntil([&] { return !calls.empty(); }));
     pumpFor(50);
     ASSERT_EQ(calls.size(), 1u);
@@ -240,6 +244,7 @@ TEST_F(SerialOnPty, OnDataNeverFiresWithDataSizeZero) {
     serial->Active = true;
     ASSERT_TRUE(serial->eventThread());
     pty->send("abc");
+    ASSERT_TRUE(pumpUntil([&] { return serial->inQueueCount() == 3; }));
     pumpFor(100);
     EXPECT_EQ(dataCalls, 0);
     EXPECT_EQ(serial->inQueueCount(), 3);
@@ -284,7 +289,8 @@ TEST_F(SerialOnPty, HandlersRunOnTheEventThreadWithoutSyncEventHandling) {
     };
     serial->Active = true;
     pty->send("abc");
-    for (int i = 0; i < 200 && calls == 0; ++i) std::this_thread::sleep_for(5ms); // no pumping
+    for (auto until = std::chrono::steady_clock::now() + 5s; calls == 0 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(1ms); // no pumping
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(elsewhere);
 }

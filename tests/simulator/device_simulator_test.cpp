@@ -357,15 +357,20 @@ TEST(DeviceSimulator, InjectsFaults) {
              EXPECT_TRUE(sim.hasEvent(EventKind::OperationAborted));
          }},
         {"a block in pieces", Fault::split(Trigger::step(2), {40}, 60ms),
-         [&](DeviceSimulator&, RawClient& c) {
+         [&](DeviceSimulator& sim, RawClient& c) {
              c.write(prom);
              EXPECT_EQ(c.read(64), block(0));
-             c.reads.clear();
              c.write(ACK);
              EXPECT_EQ(c.read(64), block(1));
-             ASSERT_EQ(c.reads.size(), 2u);
-             EXPECT_EQ(c.reads[0].bytes.size(), 40u);
-             EXPECT_GE(c.reads[1].at - c.reads[0].at, 50ms);
+             // How the reads fell depends on when the client ran; the writes show the pieces.
+             ASSERT_TRUE(sim.waitForSteps(2, 1000ms));
+             auto writes = sim.sent();
+             ASSERT_GE(writes.size(), 2u);
+             const Chunk& first = writes[writes.size() - 2];
+             const Chunk& second = writes.back();
+             EXPECT_EQ(first.bytes.size(), 40u);
+             EXPECT_EQ(second.bytes.size(), 24u);
+             EXPECT_GE(second.at - first.at, 60ms);
          }},
         {"a block joined with the next", Fault::join(Trigger::step(1)),
          [&](DeviceSimulator& sim, RawClient& c) {
@@ -394,11 +399,13 @@ TEST(DeviceSimulator, InjectsFaults) {
          }},
         {"extra bytes late", Fault::extra(Trigger::step(1), ACK, 120ms),
          [&](DeviceSimulator&, RawClient& c) {
+             // Timed from before the request: the reply comes after it, the extra bytes 120 ms
+             // after the reply, however late the client reads either.
+             auto t = SimClock::now();
              c.write(DeviceSimulator::frame(Operation::SetFuses));
              EXPECT_EQ(c.read(2), ACK);
-             auto t = SimClock::now();
              EXPECT_EQ(c.read(2), ACK);
-             EXPECT_GE(SimClock::now() - t, 90ms);
+             EXPECT_GE(SimClock::now() - t, 120ms);
          }},
         {"late answer", Fault::delayed(Trigger::step(1), 200ms),
          [&](DeviceSimulator&, RawClient& c) {
@@ -452,8 +459,10 @@ TEST(DeviceSimulator, PacesBothDirections) {
     c.write(DeviceSimulator::frame(Operation::ReadProm));
     EXPECT_EQ(c.read(64), slice(DeviceSimulator::patternImage(), 0, 64));
     EXPECT_GE(SimClock::now() - t, byteTime * (15 + 64));
-    EXPECT_GT(c.reads.size(), 1u); // trickles in, not one write
     ASSERT_TRUE(sim->waitForSteps(1, 1000ms));
+    // Trickles out, not in one write (the simulator's writes; the client's reads depend on
+    // when the client ran).
+    EXPECT_GT(sim->sent().size(), 1u);
     auto s = sim->steps()[0];
     EXPECT_GE(s.arrived - t, byteTime * 15);
     EXPECT_GE(s.replyDone - s.arrived, byteTime * 64);
@@ -471,8 +480,15 @@ TEST(DeviceSimulator, StreamsBytesOnDemand) {
     Bytes data = counting(40);
     sim->send(data, 16, 30ms);
     EXPECT_EQ(c.read(40), data);
-    ASSERT_EQ(c.reads.size(), 3u);
-    EXPECT_EQ(c.reads[2].bytes.size(), 8u);
+    // How the reads fell depends on when the client ran; the simulator's writes show the pieces.
+    ASSERT_TRUE(sim->waitUntil([&] { return sim->sent().size() >= 3; }, 2000ms));
+    auto writes = sim->sent();
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_EQ(writes[0].bytes.size(), 16u);
+    EXPECT_EQ(writes[1].bytes.size(), 16u);
+    EXPECT_EQ(writes[2].bytes.size(), 8u);
+    EXPECT_GE(writes[1].at - writes[0].at, 30ms);
+    EXPECT_GE(writes[2].at - writes[1].at, 30ms);
     EXPECT_TRUE(sim->steps().empty());
 }
 

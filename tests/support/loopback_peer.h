@@ -32,6 +32,14 @@ struct Peer {
         if (connection >= 0) close(connection);
         if (listener >= 0) close(listener);
     }
+    // The port listened on: port 0 lets the system choose a free one, so that another run of the
+    // tests on the machine at the same time cannot hold it.
+    int port() const {
+        sockaddr_in a{};
+        socklen_t size = sizeof a;
+        if (listener < 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size) != 0) return -1;
+        return ntohs(a.sin_port);
+    }
     void accept() { connection = ::accept(listener, nullptr, nullptr); }
     void write(const std::string& s) {
         ASSERT_EQ(::write(connection, s.data(), s.size()), ssize_t(s.size()));

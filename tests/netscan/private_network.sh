@@ -12,4 +12,6 @@ if ! error="$(unshare -rn true 2>&1)"; then
     "(unshare -rn: $(echo "${error:-failed}" | head -n 1)); the network scan tests need one"
   exit 77
 fi
-exec unshare -rn sh -c 'ip link set lo up && ip route add default dev lo && exec "$@"' private-network "$@"
+# VKM_PRIVATE_NETWORK tells a test program that it runs in such a namespace.
+exec unshare -rn sh -c 'ip link set lo up && ip route add default dev lo && VKM_PRIVATE_NETWORK=1 exec "$@"' \
+  private-network "$@"

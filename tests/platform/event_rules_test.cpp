@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -202,16 +204,25 @@ TEST_F(Window, GridSelectsFromCodeAsFromTheUserAndAnEditReachesItsCellWhenItEnds
 }
 
 TEST_F(Window, TimerEnableRestartsTheInterval) {
+    using Clock = std::chrono::steady_clock;
     TTimer timer(nullptr);
     timer.Interval = 150;
     int fired = 0;
-    timer.OnTimer = [&](TObject*) { ++fired; };
+    Clock::time_point lastTick;
+    timer.OnTimer = [&](TObject*) {
+        ++fired;
+        lastTick = Clock::now();
+    };
     timer.Enabled = true;
     platform::testing::pumpFor(100);
-    timer.Enabled = true; // restarts: no tick at 150 ms after the first start
-    platform::testing::pumpFor(100);
-    EXPECT_EQ(fired, 0);
-    EXPECT_TRUE(platform::testing::pumpUntil([&] { return fired > 0; }, 1000));
+    // Restarts: the next tick comes a whole interval after this, not 150 ms after the first start.
+    // A busy machine may delay a tick, never bring it forward; the toolkit's coarse timers fire
+    // up to 5 % early.
+    const int before = fired;
+    const Clock::time_point restarted = Clock::now();
+    timer.Enabled = true;
+    EXPECT_TRUE(platform::testing::pumpUntil([&] { return fired > before; }, 5000));
+    EXPECT_GE(lastTick - restarted, std::chrono::milliseconds(142));
     timer.Enabled = false;
     int seen = fired;
     platform::testing::pumpFor(250);

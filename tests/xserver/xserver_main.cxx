@@ -48,7 +48,8 @@ public:
             reason = "xdotool is not installed";
             return;
         }
-        std::string display = startXvfb();
+        std::string display;
+        for (int attempt = 0; attempt < 3 && display.empty(); ++attempt) display = startXvfb(attempt);
         if (display.empty()) {
             reason = "Xvfb did not start";
             return;
@@ -89,7 +90,13 @@ public:
 
 private:
     // Starts Xvfb on a display it chooses itself; returns the display number, empty on failure.
-    std::string startXvfb() {
+    std::string startXvfb(int attempt) {
+        // In a network namespace of its own every Xvfb that picks its display itself picks :0 (the
+        // lock files of the others do not keep it off), and servers started side by side then
+        // share that display's compiled keymap file. There each takes a number of its own.
+        std::string wanted;
+        if (const char* isolated = std::getenv("VKM_PRIVATE_NETWORK"); isolated && std::string(isolated) == "1")
+            wanted = ":" + std::to_string(100 + (int(getpid()) + attempt * 7919) % 30000);
         int fds[2];
         if (pipe(fds) != 0) return {};
         xvfb_ = fork();
@@ -98,8 +105,12 @@ private:
             close(fds[0]);
             prctl(PR_SET_PDEATHSIG, SIGTERM); // no server outlives a killed test
             std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten",
-                   "tcp", "-noreset", static_cast<char*>(nullptr));
+            if (wanted.empty())
+                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten",
+                       "tcp", "-noreset", static_cast<char*>(nullptr));
+            else
+                execlp("Xvfb", "Xvfb", wanted.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
+                       "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);

@@ -162,6 +162,7 @@ void bringBackMinimizedModal() {
     modal->activateWindow();
 }
 
+// Watches a modal window for a minimize (see bringBackMinimizedModal).
 class StaysWithOwner : public QObject {
 public:
     static void install(QWidget* window) {
@@ -436,7 +437,7 @@ void TForm::doCreate() {
 
 QWidget* TForm::createWidget(QWidget*) {
     // Every window but the main window belongs to another window of ours (see ownerOf): only a
-    // dialog's native window can say so to a window manager. It offers no minimize button.
+    // dialog's native window can say so to a window manager. It asks for no minimize button.
     const bool mainWindow = !Application || !Application->MainForm || Application->MainForm == this;
     auto* window = new QWidget(nullptr, mainWindow ? Qt::Window : Qt::Dialog);
     auto* layout = new QVBoxLayout(window);
